@@ -1,0 +1,31 @@
+#include "app/module_state.h"
+
+namespace Module {
+
+bool Select_First_Interface = false;
+bool Ignore_Vendor_Action = false;
+qint64 Clicked_Row = 0;
+
+void NetScanTable::clear()
+{
+    QMutexLocker lock(&mutex);
+    for (auto& row : cells)
+        for (auto& cell : row)
+            cell.clear();
+}
+
+NetScanTable& NetScanResults()
+{
+    static NetScanTable table;
+    return table;
+}
+
+void createModuleTables()
+{
+    NetScanResults().clear();
+    Select_First_Interface = false;
+    Ignore_Vendor_Action = false;
+    Clicked_Row = 0;
+}
+
+} // namespace Module

@@ -1,0 +1,246 @@
+#include "main_window/window1.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFont>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QUdpSocket>
+
+namespace {
+QPointer<Window1>& liveWindow()
+{
+    static QPointer<Window1> window;
+    return window;
+}
+
+QPushButton* makeBevelButton(QWidget* parent, const char* name, const QString& caption, const QString& tooltip)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setToolTip(tooltip);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    button->setCheckable(false);
+    button->setFocusPolicy(Qt::StrongFocus);
+    return button;
+}
+} // namespace
+
+PingThread::PingThread(Window1* window)
+    : QThread(window)
+    , m_window(window)
+{
+}
+
+void PingThread::run()
+{
+    m_window->Thread_Bgnd_Ping1_Run(this);
+}
+
+Window1* Window1::Instance()
+{
+    if (Window1* window = liveWindow())
+        return window;
+    auto* window = new Window1;
+    window->show();
+    window->Event_Open();
+    return window;
+}
+
+Window1::Window1()
+{
+    // Registered before anything else, so that a call of Instance() made during creation
+    // finds this window instead of starting a second one.
+    liveWindow() = this;
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    Layout();
+    CreateControls();
+}
+
+Window1::~Window1()
+{
+    if (Thread_Bgnd_Ping1 && Thread_Bgnd_Ping1->isRunning()) {
+        Thread_Bgnd_Ping1->requestInterruption();
+        Thread_Bgnd_Ping1->wait();
+    }
+}
+
+void Window1::Layout()
+{
+    setObjectName(QStringLiteral("Window1"));
+    setWindowTitle(QStringLiteral("Quelmar"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+                   | Qt::WindowCloseButtonHint);
+    resize(DesignSize);
+    setMinimumSize(MinimumSize);
+    setMaximumSize(MaximumSize);
+}
+
+void Window1::CreateControls()
+{
+    _CreateControls0();
+}
+
+void Window1::_CreateControls0()
+{
+    using namespace design;
+
+    UDPSocket1 = new QUdpSocket(this);
+    UDPSocket1->setObjectName(QStringLiteral("UDPSocket1"));
+    connect(UDPSocket1, &QUdpSocket::readyRead, this, [this] { UDPSocket1_DataAvailable(UDPSocket1); });
+
+    Listbox_IP_List = new QTreeWidget(this);
+    Listbox_IP_List->setObjectName(QStringLiteral("Listbox_IP_List"));
+    setUpListBox(Listbox_IP_List, {QStringLiteral("IP Address"), QStringLiteral("Port"), QStringLiteral("Unit")});
+    setColumnWidths(Listbox_IP_List, QStringLiteral("100,50"));
+    Listbox_IP_List->setToolTip(QStringLiteral("Found Ethernet devices"));
+    QFont listFont = Listbox_IP_List->font();
+    listFont.setPointSize(12);
+    Listbox_IP_List->setFont(listFont);
+    m_anchors.place(Listbox_IP_List, {20, 54, 950, 218}, Left | Top | Right | Bottom);
+    // Mouse-down must be seen for every press, before the list's own handling.
+    Listbox_IP_List->viewport()->installEventFilter(this);
+    Listbox_IP_List->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Listbox_IP_List, &QTreeWidget::customContextMenuRequested, this, &Window1::showListContextMenu);
+
+    UDPSocket2 = new QUdpSocket(this);
+    UDPSocket2->setObjectName(QStringLiteral("UDPSocket2"));
+    connect(UDPSocket2, &QUdpSocket::readyRead, this, [this] { UDPSocket1_DataAvailable(UDPSocket2); });
+
+    UDPSocket3 = new QUdpSocket(this);
+    UDPSocket3->setObjectName(QStringLiteral("UDPSocket3"));
+    connect(UDPSocket3, &QUdpSocket::readyRead, this, [this] { UDPSocket1_DataAvailable(UDPSocket3); });
+
+    Label1_for_Diag_feedback = new QLabel(this);
+    Label1_for_Diag_feedback->setObjectName(QStringLiteral("Label1_for_Diag_feedback"));
+    Label1_for_Diag_feedback->setStyleSheet(QStringLiteral("color: #C0C0C0; background: transparent;"));
+    Label1_for_Diag_feedback->setFocusPolicy(Qt::NoFocus);
+    Label1_for_Diag_feedback->setTextInteractionFlags(Qt::NoTextInteraction);
+    Label1_for_Diag_feedback->setWordWrap(false);
+    m_anchors.place(Label1_for_Diag_feedback, {84, 298, 100, 20}, Left | Bottom);
+
+    Timer_Window1 = new QTimer(this);
+    Timer_Window1->setObjectName(QStringLiteral("Timer_Window1"));
+    Timer_Window1->setInterval(1000);
+    Timer_Window1->setSingleShot(false);
+    connect(Timer_Window1, &QTimer::timeout, this, [this] { Timer_Window1_Action(Timer_Window1); });
+
+    CheckBox_ShowMAC = new QCheckBox(QStringLiteral("Show  &MAC"), this);
+    CheckBox_ShowMAC->setObjectName(QStringLiteral("CheckBox_ShowMAC"));
+    m_anchors.place(CheckBox_ShowMAC, {20, 284, 87, 20}, Left | Bottom);
+    connect(CheckBox_ShowMAC, &QCheckBox::stateChanged, this, [this] { CheckBox_ShowMAC_Action(CheckBox_ShowMAC); });
+
+    CheckBox_ShowMACvendor = new QCheckBox(QStringLiteral("Show MAC vendor"), this);
+    CheckBox_ShowMACvendor->setObjectName(QStringLiteral("CheckBox_ShowMACvendor"));
+    m_anchors.place(CheckBox_ShowMACvendor, {119, 284, 137, 20}, Left | Bottom);
+    CheckBox_ShowMACvendor->setVisible(false);
+    connect(CheckBox_ShowMACvendor, &QCheckBox::stateChanged, this,
+            [this] { CheckBox_ShowMACvendor_Action(CheckBox_ShowMACvendor); });
+
+    ComboBox_IP_Interfaces = new QComboBox(this);
+    ComboBox_IP_Interfaces->setObjectName(QStringLiteral("ComboBox_IP_Interfaces"));
+    ComboBox_IP_Interfaces->setEditable(true);
+    ComboBox_IP_Interfaces->setCompleter(nullptr);
+    ComboBox_IP_Interfaces->setInsertPolicy(QComboBox::NoInsert);
+    m_anchors.place(ComboBox_IP_Interfaces, {360, 20, 398, 22}, Top | Right);
+    ComboBox_IP_Interfaces->installEventFilter(this);
+
+    BevelButton_Scan = makeBevelButton(this, "BevelButton_Scan", QStringLiteral("&Scan"),
+                                       QStringLiteral("Scan for Panasonic devices"));
+    m_anchors.place(BevelButton_Scan, {20, 20, 110, 22}, Left | Top);
+    connect(BevelButton_Scan, &QPushButton::clicked, this, [this] { BevelButton_Scan_Action(BevelButton_Scan); });
+
+    BevelButton_NetScan = makeBevelButton(this, "BevelButton_NetScan", QStringLiteral("Scan &all at ->"),
+                                          QStringLiteral("Scan for all IP devices in this IP segment"));
+    m_anchors.place(BevelButton_NetScan, {263, 20, 94, 22}, Top | Right);
+    connect(BevelButton_NetScan, &QPushButton::clicked, this,
+            [this] { BevelButton_NetScan_Action(BevelButton_NetScan); });
+
+    BevelButton_ShowOwnIPs = makeBevelButton(this, "BevelButton_ShowOwnIPs", QStringLiteral("Show &Own IPs"),
+                                             QStringLiteral("Show IP addresses of this computer"));
+    m_anchors.place(BevelButton_ShowOwnIPs, {876, 20, 94, 22}, Top | Right);
+    connect(BevelButton_ShowOwnIPs, &QPushButton::clicked, this,
+            [this] { BevelButton_ShowOwnIPs_Action(BevelButton_ShowOwnIPs); });
+
+    BevelButton_Info = makeBevelButton(this, "BevelButton_Info", QStringLiteral("&Info"),
+                                       QStringLiteral("About Quelmar"));
+    m_anchors.place(BevelButton_Info, {770, 284, 94, 22}, Right | Bottom);
+    connect(BevelButton_Info, &QPushButton::clicked, this, [this] { BevelButton_Info_Action(BevelButton_Info); });
+
+    BevelButton_Quit = makeBevelButton(this, "BevelButton_Quit", QStringLiteral("  &Quit"),
+                                       QStringLiteral("Close Quelmar"));
+    m_anchors.place(BevelButton_Quit, {876, 284, 94, 22}, Right | Bottom);
+    connect(BevelButton_Quit, &QPushButton::clicked, this, [this] { BevelButton_Quit_Action(BevelButton_Quit); });
+
+    Thread_Bgnd_Ping1 = new PingThread(this);
+    Thread_Bgnd_Ping1->setObjectName(QStringLiteral("Thread_Bgnd_Ping1"));
+
+    Timer_ChkThreads = new QTimer(this);
+    Timer_ChkThreads->setObjectName(QStringLiteral("Timer_ChkThreads"));
+    Timer_ChkThreads->setInterval(500);
+    Timer_ChkThreads->setSingleShot(false);
+    connect(Timer_ChkThreads, &QTimer::timeout, this, [this] { Timer_ChkThreads_Action(Timer_ChkThreads); });
+
+    BevelButton_ipconfig = makeBevelButton(this, "BevelButton_ipconfig", QStringLiteral("ip&config"),
+                                           QStringLiteral("Show IP addresses of this computer"));
+    m_anchors.place(BevelButton_ipconfig, {770, 20, 94, 22}, Top | Right);
+    connect(BevelButton_ipconfig, &QPushButton::clicked, this,
+            [this] { BevelButton_ipconfig_Action(BevelButton_ipconfig); });
+
+    // Keyboard focus order; hidden controls drop out of it by themselves.
+    const QList<QWidget*> tabOrder{BevelButton_Scan,    BevelButton_NetScan, ComboBox_IP_Interfaces,
+                                   BevelButton_ShowOwnIPs, BevelButton_Info, BevelButton_Quit,
+                                   Listbox_IP_List,     CheckBox_ShowMAC,    CheckBox_ShowMACvendor,
+                                   BevelButton_ipconfig};
+    for (qsizetype i = 0; i + 1 < tabOrder.size(); ++i)
+        setTabOrder(tabOrder.at(i), tabOrder.at(i + 1));
+}
+
+void Window1::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_anchors.apply(size());
+}
+
+void Window1::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    Event_Close();
+}
+
+bool Window1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Listbox_IP_List->viewport() && event->type() == QEvent::MouseButtonPress) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPoint p = mouse->position().toPoint();
+        Listbox_IP_List_MouseDown(Listbox_IP_List, p.x(), p.y()); // never consumes the press
+    } else if (watched == ComboBox_IP_Interfaces) {
+        if (event->type() == QEvent::FocusIn)
+            ComboBox_IP_Interfaces_GotFocus(ComboBox_IP_Interfaces);
+        else if (event->type() == QEvent::FocusOut)
+            ComboBox_IP_Interfaces_LostFocus(ComboBox_IP_Interfaces);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Window1::Event_Close()
+{
+    BevelButton_Quit_Action(BevelButton_Quit);
+}
+
+void Window1::BevelButton_Quit_Action(QPushButton*)
+{
+    // Quitting may close this window and so come back here; the second request changes nothing.
+    if (m_quitting)
+        return;
+    m_quitting = true;
+    QCoreApplication::quit();
+}

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "windows/design.h"
+
+#include <QByteArray>
+#include <QPointer>
+#include <QString>
+#include <QThread>
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QAction;
+class QPushButton;
+class QTimer;
+class QTreeWidget;
+class QUdpSocket;
+
+namespace platform {
+struct InterfaceAddress;
+}
+
+class Window1;
+
+// The sweep's worker thread: its body is Window1::Thread_Bgnd_Ping1_Run.
+class PingThread final : public QThread
+{
+    Q_OBJECT
+public:
+    explicit PingThread(Window1* window);
+
+protected:
+    void run() override;
+
+private:
+    Window1* m_window;
+};
+
+// The main window "Quelmar": the device list with the controls that drive the device search,
+// the three search sockets, the two timers and the sweep thread.
+class Window1 final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr QSize DesignSize{990, 318};
+    static constexpr QSize MinimumSize{868, 230};
+    static constexpr QSize MaximumSize{1980, 1200};
+
+    // The live main window, created (and opened) on the first call. A call made while the
+    // window is being created returns that window.
+    static Window1* Instance();
+
+    // Builds the window from its design without opening it (Instance() opens it too).
+    Window1();
+    ~Window1() override;
+    Q_DISABLE_COPY_MOVE(Window1)
+
+    // Controls, in their order of creation.
+    QUdpSocket* UDPSocket1 = nullptr;
+    QTreeWidget* Listbox_IP_List = nullptr;
+    QUdpSocket* UDPSocket2 = nullptr;
+    QUdpSocket* UDPSocket3 = nullptr;
+    QLabel* Label1_for_Diag_feedback = nullptr;
+    QTimer* Timer_Window1 = nullptr;
+    QCheckBox* CheckBox_ShowMAC = nullptr;
+    QCheckBox* CheckBox_ShowMACvendor = nullptr;
+    QComboBox* ComboBox_IP_Interfaces = nullptr;
+    QPushButton* BevelButton_Scan = nullptr;
+    QPushButton* BevelButton_NetScan = nullptr;
+    QPushButton* BevelButton_ShowOwnIPs = nullptr;
+    QPushButton* BevelButton_Info = nullptr;
+    QPushButton* BevelButton_Quit = nullptr;
+    PingThread* Thread_Bgnd_Ping1 = nullptr;
+    QTimer* Timer_ChkThreads = nullptr;
+    QPushButton* BevelButton_ipconfig = nullptr;
+
+    // Handlers and methods.
+    void UDPSocket1_DataAvailable(QUdpSocket* socket);
+    bool Listbox_IP_List_MouseDown(QTreeWidget* list, int x, int y);
+    bool Listbox_IP_List_ConstructContextualMenu(QTreeWidget* list, QMenu* base, int x, int y);
+    bool Listbox_IP_List_ContextualMenuAction(QTreeWidget* list, QAction* hitItem);
+    void Timer_Window1_Action(QTimer* timer);
+    void CheckBox_ShowMAC_Action(QCheckBox* box);
+    void CheckBox_ShowMACvendor_Action(QCheckBox* box);
+    void ComboBox_IP_Interfaces_GotFocus(QComboBox* box);
+    void ComboBox_IP_Interfaces_LostFocus(QComboBox* box);
+    void BevelButton_Scan_Action(QPushButton* button);
+    void BevelButton_NetScan_Action(QPushButton* button);
+    void BevelButton_ShowOwnIPs_Action(QPushButton* button);
+    void BevelButton_Info_Action(QPushButton* button);
+    void BevelButton_Quit_Action(QPushButton* button);
+    void Thread_Bgnd_Ping1_Run(PingThread* thread);
+    void Timer_ChkThreads_Action(QTimer* timer);
+    void BevelButton_ipconfig_Action(QPushButton* button);
+    void Event_Open();
+    void Event_Close();
+    void DecodeAnswerString(const QByteArray& answer, const QString& ip);
+    void UDP_send_main();
+    void Chk_IP_interfaces();
+    void UDP_send(const platform::InterfaceAddress& networkInterface);
+    void GetMACbyARP();
+    QString GetSingleMAC(const QString& ipAddress);
+    void get_MAC_CSV_file();
+    QString Get_MAC_vendor(const QString& macAddress);
+    void Delete_double_listed_IP_line();
+    void AddDeviceRow(const QString& ip, const QString* portText, const QString& unitText);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Layout();
+    void CreateControls();
+    void _CreateControls0();
+    void showListContextMenu(const QPoint& position);
+
+    design::Anchors m_anchors{DesignSize};
+    bool m_quitting = false;
+};

@@ -1,0 +1,83 @@
+#include "windows/design.h"
+
+#include <QHeaderView>
+#include <QTreeWidget>
+
+#include <cmath>
+
+namespace design {
+
+void Anchors::place(QWidget* control, QRect designRect, int anchors)
+{
+    control->setGeometry(designRect);
+    m_entries.append({control, designRect, anchors});
+}
+
+void Anchors::apply(QSize windowSize) const
+{
+    for (const Entry& entry : m_entries) {
+        if (entry.control)
+            entry.control->setGeometry(geometryFor(entry.designRect, entry.anchors, m_designSize, windowSize));
+    }
+}
+
+QRect Anchors::geometryFor(QRect r, int anchors, QSize designSize, QSize windowSize)
+{
+    const int dw = windowSize.width() - designSize.width();
+    const int dh = windowSize.height() - designSize.height();
+    int left = r.left();
+    int width = r.width();
+    if ((anchors & Left) && (anchors & Right))
+        width += dw;
+    else if (anchors & Right)
+        left += dw;
+    int top = r.top();
+    int height = r.height();
+    if ((anchors & Top) && (anchors & Bottom))
+        height += dh;
+    else if (anchors & Bottom)
+        top += dh;
+    return QRect(left, top, width, height);
+}
+
+void setColumnWidths(QTreeWidget* list, const QString& widths)
+{
+    QHeaderView* header = list->header();
+    header->setStretchLastSection(true);
+    const QStringList parts = widths.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const int columns = list->columnCount();
+    for (int c = 0; c < parts.size() && c < columns - 1; ++c) {
+        bool ok = false;
+        const int w = parts.at(c).trimmed().toInt(&ok);
+        if (ok && w >= 0)
+            list->setColumnWidth(c, w);
+    }
+}
+
+void setUpListBox(QTreeWidget* list, const QStringList& headings)
+{
+    list->setColumnCount(int(headings.size()));
+    list->setHeaderLabels(headings);
+    list->setRootIsDecorated(false);
+    list->setItemsExpandable(false);
+    list->setExpandsOnDoubleClick(false);
+    list->setSortingEnabled(false);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setDragEnabled(false);
+    list->setDragDropMode(QAbstractItemView::NoDragDrop);
+    list->setAllColumnsShowFocus(true);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list->header()->setSectionsMovable(false);
+    list->setAttribute(Qt::WA_MacShowFocusRect, false);
+    list->setStyleSheet(QStringLiteral(
+        "QTreeView::item { border-right: 1px dotted palette(mid); border-bottom: 1px dotted palette(mid); }"));
+}
+
+int centredLeft(int mainLeft, int mainWidth, int ownWidth)
+{
+    return int(std::trunc(mainWidth / 2.0 + mainLeft - ownWidth / 2.0));
+}
+
+} // namespace design

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+class QTreeWidget;
+
+namespace design {
+
+enum Anchor { Left = 1, Top = 2, Right = 4, Bottom = 8 };
+
+// Keeps each control's design distances to the edges it is anchored to when its window is
+// resized: anchored left and right it stretches, anchored right only it moves with the
+// right edge; likewise top and bottom.
+class Anchors final
+{
+public:
+    explicit Anchors(QSize designSize)
+        : m_designSize(designSize)
+    {
+    }
+
+    // Places `control` at its design rectangle and remembers its anchors.
+    void place(QWidget* control, QRect designRect, int anchors);
+
+    // Moves and stretches every placed control for the window's new content size.
+    void apply(QSize windowSize) const;
+
+    // The rectangle a control with these design values takes at `windowSize`.
+    static QRect geometryFor(QRect designRect, int anchors, QSize designSize, QSize windowSize);
+
+private:
+    struct Entry
+    {
+        QPointer<QWidget> control;
+        QRect designRect;
+        int anchors;
+    };
+    QSize m_designSize;
+    QList<Entry> m_entries;
+};
+
+// Applies a column-widths text such as "100,50,300": the listed columns get those widths in
+// pixels, in order, and the last column takes the rest of the list's width.
+void setColumnWidths(QTreeWidget* list, const QString& widths);
+
+// The multi-column list box look shared by the windows: no tree decoration, single-row
+// selection, thin dotted grid lines, scroll bars only when needed.
+void setUpListBox(QTreeWidget* list, const QStringList& headings);
+
+// Left edge that puts a window of `ownWidth` centred over the main window, truncated
+// toward zero: main left + main width / 2 - own width / 2.
+int centredLeft(int mainLeft, int mainWidth, int ownWidth);
+
+} // namespace design
