@@ -315,7 +315,7 @@ private Q_SLOTS:
         QTest::newRow("FP7 system web") << sixCaptions[5] << QStringLiteral("http://192.168.1.5/sys/");
     }
 
-    // The device sits in row 2 while row 0 is selected; the right-click on row 2 decides.
+    // The device sits in row 2, row 0 was selected before: the right-clicked row is the one used.
     void commandsChosenFromTheMenu()
     {
         QUELMAR_REQUIRE_ISOLATION();
