@@ -106,8 +106,10 @@ void Window1::_CreateControls0()
     listFont.setPointSize(12);
     Listbox_IP_List->setFont(listFont);
     m_anchors.place(Listbox_IP_List, {20, 54, 950, 218}, Left | Top | Right | Bottom);
-    // Mouse-down must be seen for every press, before the list's own handling.
+    // Mouse-down must be seen for every press, before the list's own handling; a press on
+    // the headings is a press in the list too (over no row).
     Listbox_IP_List->viewport()->installEventFilter(this);
+    Listbox_IP_List->header()->viewport()->installEventFilter(this);
     Listbox_IP_List->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Listbox_IP_List, &QTreeWidget::customContextMenuRequested, this, &Window1::showListContextMenu);
 
@@ -218,7 +220,8 @@ void Window1::closeEvent(QCloseEvent* event)
 
 bool Window1::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Listbox_IP_List->viewport() && event->type() == QEvent::MouseButtonPress) {
+    if (event->type() == QEvent::MouseButtonPress
+        && (watched == Listbox_IP_List->viewport() || watched == Listbox_IP_List->header()->viewport())) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         const QPoint p = mouse->position().toPoint();
         Listbox_IP_List_MouseDown(Listbox_IP_List, p.x(), p.y()); // never consumes the press

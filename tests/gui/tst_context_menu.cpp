@@ -1,0 +1,497 @@
+// The device list's context menu: which row a command acts on, what each command does, and
+// that the menu always offers the same six entries.
+#include "app/module_state.h"
+#include "common/isolation.h"
+#include "main_window/window1.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QWindow>
+
+namespace {
+
+const QStringList sixCaptions{
+    QStringLiteral("Copy IP"),
+    QStringLiteral("Open in browser"),
+    QStringLiteral("Open in browser, KW2M"),
+    QStringLiteral("Open in browser, FP-I4C with fp_config"),
+    QStringLiteral("Open in browser, HM/FP-I4C with machine_config"),
+    QStringLiteral("Open in browser, FP7 System Web - ID:root - PW:kiwi"),
+};
+
+const QString clipboardBefore = QStringLiteral("clipboard before the command");
+
+void fillRows(QTreeWidget* list, const QStringList& addresses)
+{
+    for (const QString& address : addresses)
+        new QTreeWidgetItem(list, {address, QStringLiteral("9090"), QStringLiteral("FP7")});
+}
+
+QStringList numberedAddresses(int count)
+{
+    QStringList addresses;
+    for (int i = 0; i < count; ++i)
+        addresses << QStringLiteral("10.0.0.%1").arg(i + 1);
+    return addresses;
+}
+
+QString clipboardText()
+{
+    return QGuiApplication::clipboard()->text();
+}
+
+} // namespace
+
+// Receives the URLs the program asks the desktop to open, so no browser is started.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QStringList urls;
+
+public Q_SLOTS:
+    void open(const QUrl& url) { urls << url.toString(); }
+};
+
+// Waits for the next popup menu, notes its captions and chooses the entry with `caption`, or
+// closes the menu without a choice when no entry has it. Runs inside the menu's own loop.
+class MenuDriver : public QObject
+{
+    Q_OBJECT
+public:
+    QStringList captions;
+    bool shown = false;
+
+    void chooseWhenShown(const QString& caption)
+    {
+        m_caption = caption;
+        captions.clear();
+        shown = false;
+        m_waiting.start();
+        QTimer::singleShot(10, this, &MenuDriver::poll);
+    }
+
+private:
+    void poll()
+    {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) {
+            if (m_waiting.elapsed() < 5000)
+                QTimer::singleShot(10, this, &MenuDriver::poll);
+            return;
+        }
+        shown = true;
+        QAction* pick = nullptr;
+        for (QAction* action : menu->actions()) {
+            captions << action->text();
+            if (action->text() == m_caption)
+                pick = action;
+        }
+        if (pick) {
+            menu->setActiveAction(pick);
+            QTest::keyClick(menu, Qt::Key_Return);
+        } else {
+            QTest::keyClick(menu, Qt::Key_Escape);
+        }
+    }
+
+    QString m_caption;
+    QElapsedTimer m_waiting;
+};
+
+class TestContextMenu : public QObject
+{
+    Q_OBJECT
+
+private:
+    UrlCatcher m_catcher;
+    MenuDriver m_driver;
+
+    static bool showWindow(Window1& w)
+    {
+        w.show();
+        w.activateWindow();
+        return QTest::qWaitForWindowActive(&w);
+    }
+
+    // Where the pointer goes for a press on `row` (scrolled into view first).
+    static QPoint globalPointOfRow(QTreeWidget* list, int row)
+    {
+        QTreeWidgetItem* item = list->topLevelItem(row);
+        list->scrollToItem(item);
+        return list->viewport()->mapToGlobal(list->visualItemRect(item).center());
+    }
+
+    // A real press and release: the pointer moves there first, as a mouse would.
+    static void clickAt(Window1& w, QPoint global, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QCursor::setPos(global);
+        QTest::mouseClick(w.windowHandle(), button, {}, w.windowHandle()->mapFromGlobal(global));
+    }
+
+    // The menu key: the context menu goes to the widget with the keyboard focus.
+    static void menuKey(Window1& w)
+    {
+        w.Listbox_IP_List->setFocus(Qt::OtherFocusReason);
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(), QPoint());
+        QCoreApplication::sendEvent(w.windowHandle(), &event);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_catcher, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_catcher, "open");
+    }
+
+    void cleanupTestCase()
+    {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    }
+
+    void init()
+    {
+        Module::createModuleTables();
+        m_catcher.urls.clear();
+        QGuiApplication::clipboard()->setText(clipboardBefore);
+    }
+
+    // --- mouse-down -----------------------------------------------------------------------
+
+    void mouseDownRecordsTheRowUnderThePointer_data()
+    {
+        QTest::addColumn<int>("rowCount");
+        QTest::addColumn<int>("target"); // a row, or -1 below the rows, -2 on the headings
+        QTest::addColumn<Qt::MouseButton>("button");
+        QTest::addColumn<qint64>("expected");
+
+        QTest::newRow("left on the first row") << 5 << 0 << Qt::LeftButton << qint64(0);
+        QTest::newRow("left on row 3") << 5 << 3 << Qt::LeftButton << qint64(3);
+        QTest::newRow("middle on row 2") << 5 << 2 << Qt::MiddleButton << qint64(2);
+        QTest::newRow("right on row 4") << 5 << 4 << Qt::RightButton << qint64(4);
+        QTest::newRow("scrolled down, row 37 of 40") << 40 << 37 << Qt::LeftButton << qint64(37);
+        QTest::newRow("below the last row") << 3 << -1 << Qt::LeftButton << qint64(-1);
+        QTest::newRow("right below the last row") << 3 << -1 << Qt::RightButton << qint64(-1);
+        QTest::newRow("empty list") << 0 << -1 << Qt::LeftButton << qint64(-1);
+        QTest::newRow("on the headings") << 5 << -2 << Qt::LeftButton << qint64(-1);
+        QTest::newRow("headings of a scrolled list") << 40 << -2 << Qt::LeftButton << qint64(-1);
+    }
+
+    void mouseDownRecordsTheRowUnderThePointer()
+    {
+        QUELMAR_REQUIRE_ISOLATION();
+        QFETCH(int, rowCount);
+        QFETCH(int, target);
+        QFETCH(Qt::MouseButton, button);
+        QFETCH(qint64, expected);
+
+        Window1 w;
+        fillRows(w.Listbox_IP_List, numberedAddresses(rowCount));
+        QVERIFY(showWindow(w));
+        QTreeWidget* list = w.Listbox_IP_List;
+        if (rowCount > 0)
+            list->scrollToBottom();
+
+        QPoint global;
+        if (target >= 0) {
+            global = globalPointOfRow(list, target);
+        } else if (target == -1) {
+            global = list->viewport()->mapToGlobal(
+                QPoint(list->viewport()->width() / 2, list->viewport()->height() - 3));
+        } else {
+            QHeaderView* header = list->header();
+            global = header->viewport()->mapToGlobal(QPoint(30, header->height() / 2));
+        }
+        if (target == -1 && rowCount > 0) // make sure the point really lies past the rows
+            QVERIFY(list->visualItemRect(list->topLevelItem(rowCount - 1)).bottom()
+                    < list->viewport()->mapFromGlobal(global).y());
+
+        Module::Clicked_Row = 99;
+        if (button == Qt::RightButton)
+            m_driver.chooseWhenShown(QString()); // the press opens the menu; just close it
+        clickAt(w, global, button);
+        QCOMPARE(Module::Clicked_Row, expected);
+    }
+
+    void rowComesFromThePointerNotFromTheEvent()
+    {
+        QUELMAR_REQUIRE_ISOLATION();
+        Window1 w;
+        fillRows(w.Listbox_IP_List, numberedAddresses(5));
+        QVERIFY(showWindow(w));
+        QTreeWidget* list = w.Listbox_IP_List;
+
+        // The press is delivered over row 1 while the pointer stands over row 3.
+        QCursor::setPos(globalPointOfRow(list, 3));
+        QTest::qWait(0);
+        const QPoint overRowOne = w.windowHandle()->mapFromGlobal(globalPointOfRow(list, 1));
+        QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {}, overRowOne);
+        QCOMPARE(Module::Clicked_Row, qint64(3));
+
+        QCOMPARE(w.Listbox_IP_List_MouseDown(list, 0, 0), false);
+        QCOMPARE(Module::Clicked_Row, qint64(3));
+    }
+
+    void pressStillReachesTheList()
+    {
+        QUELMAR_REQUIRE_ISOLATION();
+        Window1 w;
+        fillRows(w.Listbox_IP_List, numberedAddresses(5));
+        QVERIFY(showWindow(w));
+        QTreeWidget* list = w.Listbox_IP_List;
+
+        clickAt(w, globalPointOfRow(list, 2));
+        QCOMPARE(Module::Clicked_Row, qint64(2));
+        QCOMPARE(list->currentItem(), list->topLevelItem(2));
+        QVERIFY(list->topLevelItem(2)->isSelected());
+    }
+
+    // --- the menu as the user sees it -----------------------------------------------------
+
+    void menuAlwaysOffersTheSixEntries_data()
+    {
+        QTest::addColumn<int>("rowCount");
+        QTest::addColumn<int>("target"); // a row, -1 below the rows, or -3 for the menu key
+
+        QTest::newRow("right-click on a row") << 4 << 1;
+        QTest::newRow("right-click below the rows") << 4 << -1;
+        QTest::newRow("right-click in an empty list") << 0 << -1;
+        QTest::newRow("menu key with rows") << 4 << -3;
+        QTest::newRow("menu key in an empty list") << 0 << -3;
+    }
+
+    void menuAlwaysOffersTheSixEntries()
+    {
+        QUELMAR_REQUIRE_ISOLATION();
+        QFETCH(int, rowCount);
+        QFETCH(int, target);
+
+        Window1 w;
+        fillRows(w.Listbox_IP_List, numberedAddresses(rowCount));
+        QVERIFY(showWindow(w));
+        QTreeWidget* list = w.Listbox_IP_List;
+
+        // Twice: the menu is built anew each time, never growing.
+        for (int round = 0; round < 2; ++round) {
+            m_driver.chooseWhenShown(QString());
+            if (target >= 0)
+                clickAt(w, globalPointOfRow(list, target), Qt::RightButton);
+            else if (target == -1)
+                clickAt(w, list->viewport()->mapToGlobal(QPoint(40, list->viewport()->height() - 3)),
+                        Qt::RightButton);
+            else
+                menuKey(w);
+            QTRY_VERIFY(m_driver.shown);
+            QCOMPARE(m_driver.captions, sixCaptions);
+        }
+        // Closing the menu without a choice does nothing.
+        QVERIFY(m_catcher.urls.isEmpty());
+        QCOMPARE(clipboardText(), clipboardBefore);
+    }
+
+    void commandsChosenFromTheMenu_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("url"); // empty for the clipboard command
+
+        QTest::newRow("copy") << sixCaptions[0] << QString();
+        QTest::newRow("plain page") << sixCaptions[1] << QStringLiteral("http://192.168.1.5");
+        QTest::newRow("KW2M") << sixCaptions[2] << QStringLiteral("https://192.168.1.5/setup/index.htm");
+        QTest::newRow("fp_config") << sixCaptions[3] << QStringLiteral("https://192.168.1.5/fp_config");
+        QTest::newRow("machine_config") << sixCaptions[4] << QStringLiteral("https://192.168.1.5/machine_config");
+        QTest::newRow("FP7 system web") << sixCaptions[5] << QStringLiteral("http://192.168.1.5/sys/");
+    }
+
+    // The device sits in row 2, row 0 was selected before: the right-clicked row is the one used.
+    void commandsChosenFromTheMenu()
+    {
+        QUELMAR_REQUIRE_ISOLATION();
+        QFETCH(QString, caption);
+        QFETCH(QString, url);
+
+        Window1 w;
+        fillRows(w.Listbox_IP_List, {QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.2"),
+                                     QStringLiteral("192.168.1.5"), QStringLiteral("10.0.0.4")});
+        QVERIFY(showWindow(w));
+        QTreeWidget* list = w.Listbox_IP_List;
+        list->setCurrentItem(list->topLevelItem(0));
+
+        m_driver.chooseWhenShown(caption);
+        clickAt(w, globalPointOfRow(list, 2), Qt::RightButton);
+        QTRY_VERIFY(m_driver.shown);
+
+        if (url.isEmpty()) {
+            QTRY_COMPARE(clipboardText(), QStringLiteral("192.168.1.5"));
+            QVERIFY(m_catcher.urls.isEmpty());
+        } else {
+            QTRY_COMPARE(m_catcher.urls, QStringList{url});
+            QCOMPARE(clipboardText(), clipboardBefore);
+        }
+    }
+
+    void menuKeyActsOnTheLastClickedRowNotTheSelection()
+    {
+        QUELMAR_REQUIRE_ISOLATION();
+        Window1 w;
+        fillRows(w.Listbox_IP_List, numberedAddresses(6));
+        QVERIFY(showWindow(w));
+        QTreeWidget* list = w.Listbox_IP_List;
+
+        clickAt(w, globalPointOfRow(list, 3));
+        // The selection moves away by keyboard; no further press.
+        list->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(list, Qt::Key_Up);
+        QTest::keyClick(list, Qt::Key_Up);
+        QCOMPARE(list->currentItem(), list->topLevelItem(1));
+
+        m_driver.chooseWhenShown(QStringLiteral("Copy IP"));
+        menuKey(w);
+        QTRY_VERIFY(m_driver.shown);
+        QTRY_COMPARE(clipboardText(), QStringLiteral("10.0.0.4"));
+
+        m_driver.chooseWhenShown(QStringLiteral("Open in browser"));
+        menuKey(w);
+        QTRY_COMPARE(m_catcher.urls, QStringList{QStringLiteral("http://10.0.0.4")});
+    }
+
+    void beforeAnyPressTheCommandsUseTheFirstRow()
+    {
+        QUELMAR_REQUIRE_ISOLATION();
+        Window1 w;
+        fillRows(w.Listbox_IP_List, numberedAddresses(4));
+        QVERIFY(showWindow(w));
+        QTreeWidget* list = w.Listbox_IP_List;
+        list->setCurrentItem(list->topLevelItem(2));
+
+        m_driver.chooseWhenShown(QStringLiteral("Copy IP"));
+        menuKey(w);
+        QTRY_VERIFY(m_driver.shown);
+        QTRY_COMPARE(clipboardText(), QStringLiteral("10.0.0.1"));
+    }
+
+    // --- the handlers on their own --------------------------------------------------------
+
+    void constructionAppendsTheSixEntries()
+    {
+        QUELMAR_REQUIRE_ISOLATION();
+        Window1 w;
+        QMenu menu;
+        QCOMPARE(w.Listbox_IP_List_ConstructContextualMenu(w.Listbox_IP_List, &menu, 5, 5), false);
+        QStringList captions;
+        for (QAction* action : menu.actions())
+            captions << action->text();
+        QCOMPARE(captions, sixCaptions);
+        for (QAction* action : menu.actions()) {
+            QVERIFY(action->isEnabled());
+            QVERIFY(action->isVisible());
+        }
+    }
+
+    void commandOnTheRecordedRow_data()
+    {
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<qint64>("clickedRow");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QStringList>("urls");
+        QTest::addColumn<QString>("clipboard"); // null: left as it was
+
+        const QStringList three{QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.2"), QStringLiteral("10.0.0.3")};
+        const QString copy = sixCaptions[0];
+        const QString plain = sixCaptions[1];
+        const QString kw2m = sixCaptions[2];
+        const QString sys = sixCaptions[5];
+        const QStringList none;
+
+        QTest::newRow("row 1") << three << qint64(1) << copy << none << QStringLiteral("10.0.0.2");
+        QTest::newRow("last row") << three << qint64(2) << plain << QStringList{QStringLiteral("http://10.0.0.3")}
+                                  << QString();
+
+        // Rows from a sweep carry the address padded to 15 characters.
+        const QStringList padded{QStringLiteral("192.168.1.5    "), QStringLiteral("  10.1.2.3\r")};
+        QTest::newRow("padded, copy") << padded << qint64(0) << copy << none << QStringLiteral("192.168.1.5");
+        QTest::newRow("padded, plain page")
+            << padded << qint64(0) << plain << QStringList{QStringLiteral("http://192.168.1.5")} << QString();
+        QTest::newRow("padded, KW2M")
+            << padded << qint64(0) << kw2m << QStringList{QStringLiteral("https://192.168.1.5/setup/index.htm")}
+            << QString();
+        QTest::newRow("padded, system web")
+            << padded << qint64(0) << sys << QStringList{QStringLiteral("http://192.168.1.5/sys/")} << QString();
+        QTest::newRow("leading blanks, copy") << padded << qint64(1) << copy << none << QStringLiteral("10.1.2.3");
+        QTest::newRow("leading blanks, system web")
+            << padded << qint64(1) << sys << QStringList{QStringLiteral("http://10.1.2.3/sys/")} << QString();
+
+        // No row at the recorded index: nothing happens.
+        QTest::newRow("over no row, copy") << three << qint64(-1) << copy << none << QString();
+        QTest::newRow("over no row, page") << three << qint64(-1) << sys << none << QString();
+        QTest::newRow("list shortened, copy") << three << qint64(3) << copy << none << QString();
+        QTest::newRow("list shortened, page") << three << qint64(3) << kw2m << none << QString();
+        QTest::newRow("far past the end") << three << qint64(1000) << plain << none << QString();
+        QTest::newRow("index beyond int") << three << (qint64(1) << 32) << copy << none << QString();
+        QTest::newRow("empty list, first row") << QStringList() << qint64(0) << copy << none << QString();
+        QTest::newRow("empty list, page") << QStringList() << qint64(0) << plain << none << QString();
+
+        // Text that does not make a plain web address of a host opens nothing.
+        QTest::newRow("blank inside") << QStringList{QStringLiteral("10.0.0 .1")} << qint64(0) << plain << none
+                                      << QString();
+        QTest::newRow("login in the text") << QStringList{QStringLiteral("root:kiwi@10.0.0.1")} << qint64(0) << sys
+                                           << none << QString();
+        QTest::newRow("empty address") << QStringList{QString()} << qint64(0) << sys << none << QString();
+
+        // Captions are recognised regardless of letter case; an unknown one does nothing.
+        QTest::newRow("caption in other case") << three << qint64(0) << QStringLiteral("copy ip") << none
+                                               << QStringLiteral("10.0.0.1");
+        QTest::newRow("unknown caption") << three << qint64(0) << QStringLiteral("Open in browser, KW2") << none
+                                         << QString();
+    }
+
+    void commandOnTheRecordedRow()
+    {
+        QUELMAR_REQUIRE_ISOLATION();
+        QFETCH(QStringList, rows);
+        QFETCH(qint64, clickedRow);
+        QFETCH(QString, caption);
+        QFETCH(QStringList, urls);
+        QFETCH(QString, clipboard);
+
+        Window1 w;
+        fillRows(w.Listbox_IP_List, rows);
+        Module::Clicked_Row = clickedRow;
+
+        QAction chosen(caption);
+        QCOMPARE(w.Listbox_IP_List_ContextualMenuAction(w.Listbox_IP_List, &chosen), true);
+
+        QCOMPARE(m_catcher.urls, urls);
+        QCOMPARE(clipboardText(), clipboard.isNull() ? clipboardBefore : clipboard);
+        QCOMPARE(Module::Clicked_Row, clickedRow); // a command never moves the recorded row
+    }
+
+    // Rows come and go between the press and the command: the row then at the index counts.
+    void commandReadsTheRowWhenItRuns()
+    {
+        QUELMAR_REQUIRE_ISOLATION();
+        Window1 w;
+        fillRows(w.Listbox_IP_List, numberedAddresses(4));
+        Module::Clicked_Row = 2;
+        delete w.Listbox_IP_List->takeTopLevelItem(0);
+
+        QAction copy(sixCaptions[0]);
+        w.Listbox_IP_List_ContextualMenuAction(w.Listbox_IP_List, &copy);
+        QCOMPARE(clipboardText(), QStringLiteral("10.0.0.4"));
+    }
+};
+
+QTEST_MAIN(TestContextMenu)
+#include "tst_context_menu.moc"
