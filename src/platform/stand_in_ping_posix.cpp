@@ -238,6 +238,9 @@ std::optional<Reply> systemProgramEcho(const QString& program, quint32 address, 
     if (!finished) {
         p.kill();
         p.waitForFinished();
+        // The millisecond waits above may end a little early; the caller tells a cut run
+        // from a lost reply by the clock.
+        std::this_thread::sleep_until(deadline);
         return std::nullopt;
     }
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)

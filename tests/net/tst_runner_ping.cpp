@@ -183,7 +183,7 @@ private Q_SLOTS:
         QVERIFY(!r.output.contains(QLatin1String("(0%")));
         QVERIFY(!r.output.contains(QLatin1String("Reply from")));
         // The wait is milliseconds and is kept: not cut short, not stretched to seconds.
-        QVERIFY2(r.elapsedMs >= 40 && r.elapsedMs < 300, qPrintable(QString::number(r.elapsedMs)));
+        QVERIFY2(r.elapsedMs >= 40 && r.elapsedMs < 100, qPrintable(QString::number(r.elapsedMs)));
     }
 
     // The sweep's verification form: the padded address field and a run limit of 1000.
@@ -202,7 +202,8 @@ private Q_SLOTS:
         const Run r = run(QStringLiteral("ping %1 -n 1 -w 40").arg(silentAddress()), 50);
         QCOMPARE(r.errorCode, 0);
         QVERIFY(r.output.contains(QLatin1String("(100% loss)")));
-        QVERIFY2(r.elapsedMs < 50 + 20, qPrintable(QString::number(r.elapsedMs)));
+        // Within its wait, not at a later limit or a default wait (bench_runner measures it closely).
+        QVERIFY2(r.elapsedMs >= 40 && r.elapsedMs < 100, qPrintable(QString::number(r.elapsedMs)));
     }
 
     void runLimitCutsALongWait_data() { methodRows(); }
@@ -217,7 +218,7 @@ private Q_SLOTS:
                  qPrintable(r.output));
         QVERIFY(!r.output.contains(QLatin1String("Ping statistics")));
         QVERIFY(!r.output.contains(QLatin1String("(0%")));
-        QVERIFY2(r.elapsedMs >= 49 && r.elapsedMs < 300, qPrintable(QString::number(r.elapsedMs)));
+        QVERIFY2(r.elapsedMs >= 50 && r.elapsedMs < 150, qPrintable(QString::number(r.elapsedMs)));
     }
 
     void severalRequestsAreCounted()

@@ -91,7 +91,8 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         runner.execute(QStringLiteral("ping 198.18.250.77 -n 1 -w 3000"));
-        QCOMPARE(runner.errorCode(), ShellCommandRunner::ErrorTimedOut);
+        QVERIFY2(runner.errorCode() == ShellCommandRunner::ErrorTimedOut,
+                 qPrintable(QStringLiteral("%1 ms: %2").arg(clock.elapsed()).arg(runner.result())));
         QVERIFY(!runner.result().contains(QLatin1String("(0%")));
         QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
     }
@@ -104,10 +105,11 @@ private Q_SLOTS:
         runner.execute(QStringLiteral("start /min ping 198.18.250.77 -n 1"));
         QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(runner.exitStatus(), 0);
-        QTRY_VERIFY(QFile::exists(argsFile()));
-        QFile args(argsFile());
-        QVERIFY(args.open(QIODevice::ReadOnly));
-        QCOMPARE(args.readAll(), QByteArray("-n -c 1 198.18.250.77\n"));
+        const auto recorded = [this] {
+            QFile args(argsFile());
+            return args.open(QIODevice::ReadOnly) ? args.readAll() : QByteArray();
+        };
+        QTRY_COMPARE(recorded(), QByteArray("-n -c 1 198.18.250.77\n"));
     }
 };
 
