@@ -32,7 +32,10 @@ struct CommandResult
 // A line whose first word is ping, arp, ipconfig or start but which is not exactly one of
 // those forms (A a dotted IPv4 address, N and T positive decimal numbers) is rejected with
 // exit status 1 and a message in the output; nothing of it is run or given to a shell.
-// Every other line goes to "/bin/sh -c".
+// Every other line goes to "/bin/sh -c". A ping's output holds "(0% loss)" only when every
+// request was answered; its exit status is 0 when any reply came. "ipconfig" and "arp -a"
+// are read from the kernel in well under a millisecond; the run limit matters for ping
+// (each wait is cut at the limit) and for shell lines (the shell and its children end).
 class ShellCommandRunner final
 {
 public:
