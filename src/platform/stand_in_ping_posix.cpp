@@ -125,6 +125,8 @@ public:
             while (auto reply = readOne(address, sequence)) {
                 if (reply->bytes >= 0)
                     return reply;
+                if (Clock::now() >= deadline)
+                    return std::nullopt;
             }
         }
     }
