@@ -7,17 +7,35 @@
 namespace platform {
 
 // What one run of a command line gave.
+//
+// exitStatus is the command's own verdict: 0 = success, anything else = the command
+// reports a failure (a ping without any reply, an "arp -a" with an empty table, a rejected
+// command line, a shell command's non-zero exit); -1 when the run was stopped at its run
+// limit or could not be started. errorCode is the runner's: 0 = the command was started and
+// ran to its end, whatever its exit status; ErrorNotStarted = the command interpreter could
+// not be started; ErrorTimedOut = the run was stopped at its run limit, and output holds
+// what the command had written until then.
 struct CommandResult
 {
-    QString output;     // standard output and standard error, as text with the command's line ends
-    int exitStatus = 0; // the command's own exit status; 0 = success
-    int errorCode = 0;  // 0 = the command ran to its end; non-zero = it could not be started
-                        // (ErrorNotStarted) or was stopped at its run limit (ErrorTimedOut)
+    QString output;     // standard output and standard error, as text with the command's CR LF line ends
+    int exitStatus = 0; // see above
+    int errorCode = 0;  // see above
 };
 
 // Runs one command line at a time and blocks the calling thread until the command has
 // ended or the run limit is reached. One runner belongs to one thread; runners on
 // different threads share nothing and may run at the same time.
+//
+// On Windows every line goes unchanged to "cmd.exe /c". Elsewhere the Windows commands the
+// program uses are answered in-process from the live system, in the layouts Windows prints,
+// with CR LF line ends: "ipconfig", "arp -a", "ping A -n N -w T" and "start /min ping A -n 1".
+// A line whose first word is ping, arp, ipconfig or start but which is not exactly one of
+// those forms (A a dotted IPv4 address, N and T positive decimal numbers) is rejected with
+// exit status 1 and a message in the output; nothing of it is run or given to a shell.
+// Every other line goes to "/bin/sh -c". A ping's output holds "(0% loss)" only when every
+// request was answered; its exit status is 0 when any reply came. "ipconfig" and "arp -a"
+// are read from the kernel in well under a millisecond; the run limit matters for ping
+// (each wait is cut at the limit) and for shell lines (the shell and its children end).
 class ShellCommandRunner final
 {
 public:

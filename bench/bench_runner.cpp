@@ -1,0 +1,132 @@
+// Cost of the commands the program runs most: "arp -a", "ipconfig" and the sweep's
+// "ping A -n 1 -w 40" to an address that does not answer (253 of them per sweep), whose
+// time above the 40 ms wait is the runner's overhead.
+#include "platform/shell_command_runner.h"
+
+// The test hosts' helpers, built into this program (benchmarks do not link the test library).
+#include "common/test_hosts.cpp"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QNetworkInterface>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+
+using platform::ShellCommandRunner;
+
+namespace {
+
+std::unique_ptr<testsupport::TestHost> host;
+
+// Pings leave only inside an isolated namespace that holds nothing but loopback and our links.
+bool isolated()
+{
+    if (qEnvironmentVariable("QUELMAR_ISOLATED") != QLatin1String("1"))
+        return false;
+    const auto interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface& iface : interfaces) {
+        if (iface.flags().testFlag(QNetworkInterface::IsLoopBack) || iface.name().startsWith(QLatin1String("qm")))
+            continue;
+        if (iface.flags().testFlag(QNetworkInterface::IsUp) || !iface.addressEntries().isEmpty())
+            return false;
+    }
+    return true;
+}
+
+bool makeHost()
+{
+    if (!isolated()) {
+        std::fprintf(stderr, "Not isolated: run this benchmark through scripts/isolated (scripts/bench).\n");
+        return false;
+    }
+    host = std::make_unique<testsupport::TestHost>(41);
+    QString error;
+    if (!host->start(&error)) {
+        std::fprintf(stderr, "test host: %s\n", qPrintable(error));
+        return false;
+    }
+    // A neighbour in the table, so that "arp -a" has a block to lay out.
+    ShellCommandRunner runner;
+    runner.execute(QStringLiteral("ping %1 -n 1 -w 1000").arg(host->hostAddress()));
+    return runner.exitStatus() == 0;
+}
+
+void BM_ArpTable(benchmark::State& state)
+{
+    ShellCommandRunner runner;
+    for (auto _ : state) {
+        runner.execute(QStringLiteral("arp -a"));
+        benchmark::DoNotOptimize(runner.result().size());
+    }
+    if (!runner.result().contains(host->hostAddress()))
+        state.SkipWithError("arp -a does not list the test host");
+}
+BENCHMARK(BM_ArpTable)->Unit(benchmark::kMicrosecond);
+
+void BM_Ipconfig(benchmark::State& state)
+{
+    ShellCommandRunner runner;
+    for (auto _ : state) {
+        runner.execute(QStringLiteral("ipconfig"));
+        benchmark::DoNotOptimize(runner.result().size());
+    }
+    if (!runner.result().contains(host->localAddress()))
+        state.SkipWithError("ipconfig does not list the test link");
+}
+BENCHMARK(BM_Ipconfig)->Unit(benchmark::kMicrosecond);
+
+// As the sweep does it: each host number once, run limit 50, nobody answers.
+void BM_PingSilentWakeUp(benchmark::State& state)
+{
+    ShellCommandRunner runner;
+    runner.setRunLimit(50);
+    int hostNumber = 3;
+    double overheadSum = 0, overheadMax = 0;
+    bool allTimedOut = true;
+    for (auto _ : state) {
+        const QString line = QStringLiteral("ping %1.%2 -n 1 -w 40").arg(host->subnet()).arg(hostNumber);
+        hostNumber = hostNumber >= 254 ? 3 : hostNumber + 1;
+        QElapsedTimer clock;
+        clock.start();
+        runner.execute(line);
+        const double overhead = double(clock.nsecsElapsed()) / 1e6 - 40.0;
+        overheadSum += overhead;
+        overheadMax = std::max(overheadMax, overhead);
+        allTimedOut = allTimedOut && runner.result().contains(QLatin1String("Request timed out."))
+                      && runner.errorCode() == 0;
+    }
+    if (!allTimedOut)
+        state.SkipWithError("a silent ping did not time out at its wait");
+    state.counters["overhead_ms"] = overheadSum / double(state.iterations());
+    state.counters["overhead_max_ms"] = overheadMax;
+}
+BENCHMARK(BM_PingSilentWakeUp)->Unit(benchmark::kMillisecond)->Iterations(100);
+
+void BM_PingAnswered(benchmark::State& state)
+{
+    ShellCommandRunner runner;
+    runner.setRunLimit(1000);
+    const QString line = QStringLiteral("ping %1 -n 1 -w 40").arg(host->hostAddress());
+    for (auto _ : state)
+        runner.execute(line);
+    if (runner.exitStatus() != 0)
+        state.SkipWithError("the test host did not answer");
+}
+BENCHMARK(BM_PingAnswered)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (!makeHost())
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    host.reset();
+    return 0;
+}

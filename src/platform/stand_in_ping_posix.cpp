@@ -1,0 +1,353 @@
+#include "platform/stand_in_commands.h"
+#include "platform/stand_in_system.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <netinet/ip_icmp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <optional>
+#include <thread>
+
+namespace platform::standin {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::atomic<EchoMethod> pinnedMethod{EchoMethod::Automatic};
+// Raw sockets see every echo reply of the machine; each run takes its own identifier.
+std::atomic<quint32> nextIdentifier{quint32(::getpid()) * 7919u};
+
+// What Windows sends as the 32 bytes of data.
+const QByteArray payload("abcdefghijklmnopqrstuvwabcdefghi");
+
+quint16 internetChecksum(const uchar* data, size_t size)
+{
+    quint32 sum = 0;
+    for (size_t i = 0; i + 1 < size; i += 2)
+        sum += quint32(data[i]) << 8 | data[i + 1];
+    if (size & 1)
+        sum += quint32(data[size - 1]) << 8;
+    while (sum >> 16)
+        sum = (sum & 0xffff) + (sum >> 16);
+    return quint16(~sum);
+}
+
+struct Reply
+{
+    int bytes = 0;
+    int ttl = 0;
+    Clock::time_point at;
+};
+
+// One ICMP echo socket for one run.
+class EchoSocket
+{
+public:
+    EchoSocket() = default;
+    EchoSocket(const EchoSocket&) = delete;
+    EchoSocket& operator=(const EchoSocket&) = delete;
+    ~EchoSocket()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+    bool open(EchoMethod method)
+    {
+        m_raw = method == EchoMethod::Raw;
+        m_fd = ::socket(AF_INET, (m_raw ? SOCK_RAW : SOCK_DGRAM) | SOCK_CLOEXEC, IPPROTO_ICMP);
+        if (m_fd < 0)
+            return false;
+        if (m_raw) {
+#ifdef ICMP_FILTER
+            // Only echo replies reach us; the kernel drops the rest of the machine's ICMP.
+            quint32 mask = ~(1u << ICMP_ECHOREPLY);
+            ::setsockopt(m_fd, SOL_RAW, ICMP_FILTER, &mask, sizeof mask);
+#endif
+        } else {
+            int on = 1;
+            ::setsockopt(m_fd, IPPROTO_IP, IP_RECVTTL, &on, sizeof on);
+        }
+        m_identifier = quint16(nextIdentifier.fetch_add(1));
+        return true;
+    }
+
+    bool send(quint32 address, quint16 sequence)
+    {
+        QByteArray packet(int(sizeof(icmphdr)), '\0');
+        packet += payload;
+        auto* h = reinterpret_cast<icmphdr*>(packet.data());
+        h->type = ICMP_ECHO;
+        h->code = 0;
+        h->un.echo.id = htons(m_identifier);
+        h->un.echo.sequence = htons(sequence);
+        h->checksum = 0;
+        const quint16 sum = internetChecksum(reinterpret_cast<const uchar*>(packet.constData()), size_t(packet.size()));
+        h->checksum = htons(sum);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(address);
+        const ssize_t n = ::sendto(m_fd, packet.constData(), size_t(packet.size()), 0,
+                                   reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        return n == packet.size();
+    }
+
+    // Waits until `deadline` for the reply to (`address`, `sequence`); anything else is dropped.
+    std::optional<Reply> waitReply(quint32 address, quint16 sequence, Clock::time_point deadline)
+    {
+        for (;;) {
+            const auto now = Clock::now();
+            if (now >= deadline)
+                return std::nullopt;
+            const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now);
+            timespec ts{};
+            ts.tv_sec = time_t(left.count() / 1000000000);
+            ts.tv_nsec = long(left.count() % 1000000000);
+            pollfd p{m_fd, POLLIN, 0};
+            const int ready = ::ppoll(&p, 1, &ts, nullptr);
+            if (ready < 0 && errno != EINTR)
+                return std::nullopt;
+            if (ready <= 0)
+                continue;
+            while (auto reply = readOne(address, sequence)) {
+                if (reply->bytes >= 0)
+                    return reply;
+                if (Clock::now() >= deadline)
+                    return std::nullopt;
+            }
+        }
+    }
+
+private:
+    // nullopt: nothing more to read now; bytes < 0: read something that was not ours.
+    std::optional<Reply> readOne(quint32 address, quint16 sequence)
+    {
+        uchar buffer[1500];
+        char control[64];
+        sockaddr_in from{};
+        iovec iov{buffer, sizeof buffer};
+        msghdr msg{};
+        msg.msg_name = &from;
+        msg.msg_namelen = sizeof from;
+        msg.msg_iov = &iov;
+        msg.msg_iovlen = 1;
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof control;
+        const ssize_t n = ::recvmsg(m_fd, &msg, MSG_DONTWAIT);
+        if (n < 0) {
+            // A queued ICMP error (host unreachable) is reported once by recvmsg; keep waiting.
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                return std::nullopt;
+            return Reply{-1, 0, {}};
+        }
+        const auto at = Clock::now();
+        const Reply notOurs{-1, 0, {}};
+        if (ntohl(from.sin_addr.s_addr) != address)
+            return notOurs;
+        const uchar* icmp = buffer;
+        size_t size = size_t(n);
+        int ttl = 0;
+        if (m_raw) {
+            if (size < 20)
+                return notOurs;
+            const size_t headerLength = size_t(buffer[0] & 0x0f) * 4;
+            if (headerLength < 20 || size < headerLength)
+                return notOurs;
+            ttl = buffer[8];
+            icmp += headerLength;
+            size -= headerLength;
+        } else {
+            for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+                if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_TTL) {
+                    int value = 0;
+                    std::memcpy(&value, CMSG_DATA(c), sizeof value);
+                    ttl = value;
+                }
+            }
+        }
+        if (size < sizeof(icmphdr))
+            return notOurs;
+        icmphdr h;
+        std::memcpy(&h, icmp, sizeof h);
+        if (h.type != ICMP_ECHOREPLY || ntohs(h.un.echo.sequence) != sequence)
+            return notOurs;
+        // A datagram socket's identifier is the kernel's, which also filters on it for us.
+        if (m_raw && ntohs(h.un.echo.id) != m_identifier)
+            return notOurs;
+        return Reply{int(size - sizeof(icmphdr)), ttl, at};
+    }
+
+    int m_fd = -1;
+    bool m_raw = false;
+    quint16 m_identifier = 0;
+};
+
+bool openEchoSocket(EchoSocket& socket, EchoMethod* used)
+{
+    const EchoMethod pinned = pinnedMethod.load();
+    if (pinned == EchoMethod::SystemProgram)
+        return false;
+    if (pinned == EchoMethod::Automatic || pinned == EchoMethod::Datagram) {
+        if (socket.open(EchoMethod::Datagram)) {
+            *used = EchoMethod::Datagram;
+            return true;
+        }
+        if (pinned == EchoMethod::Datagram)
+            return false;
+    }
+    if (socket.open(EchoMethod::Raw)) {
+        *used = EchoMethod::Raw;
+        return true;
+    }
+    return false;
+}
+
+double millisecondsBetween(Clock::time_point a, Clock::time_point b)
+{
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+QString systemPingProgram()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("ping"));
+}
+
+// Last resort: one run of the system's ping program per echo request, killed at the wait.
+std::optional<Reply> systemProgramEcho(const QString& program, quint32 address, Clock::time_point deadline)
+{
+    const auto start = Clock::now();
+    const qint64 waitMs = std::max<qint64>(1, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - start).count());
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, {QStringLiteral("-n"), QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-W"),
+                      QString::number((waitMs + 999) / 1000), addressText(address)});
+    if (!p.waitForStarted(int(waitMs)))
+        return std::nullopt;
+    const bool finished = p.waitForFinished(int(std::max<qint64>(1, waitMs - millisecondsBetween(start, Clock::now()))));
+    if (!finished) {
+        p.kill();
+        p.waitForFinished();
+        // The millisecond waits above may end a little early; the caller tells a cut run
+        // from a lost reply by the clock.
+        std::this_thread::sleep_until(deadline);
+        return std::nullopt;
+    }
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return std::nullopt;
+    const QString out = QString::fromLocal8Bit(p.readAll());
+    static const QRegularExpression ttlPattern(QStringLiteral("ttl=(\\d+)"), QRegularExpression::CaseInsensitiveOption);
+    const auto m = ttlPattern.match(out);
+    return Reply{int(payload.size()), m.hasMatch() ? m.captured(1).toInt() : 0, Clock::now()};
+}
+
+} // namespace
+
+void setEchoMethod(EchoMethod method)
+{
+    pinnedMethod.store(method);
+}
+
+EchoMethod availableEchoMethod()
+{
+    EchoSocket socket;
+    EchoMethod used = EchoMethod::SystemProgram;
+    return openEchoSocket(socket, &used) ? used : EchoMethod::SystemProgram;
+}
+
+CommandResult runPing(quint32 address, int count, int waitMs, int runLimitMs)
+{
+    const auto start = Clock::now();
+    const auto runDeadline = runLimitMs > 0 ? start + std::chrono::milliseconds(runLimitMs) : Clock::time_point::max();
+    CommandResult r;
+    r.output = formatPingHeader(address, int(payload.size()));
+
+    EchoSocket socket;
+    EchoMethod method = EchoMethod::SystemProgram;
+    const bool haveSocket = openEchoSocket(socket, &method);
+    const QString program = haveSocket ? QString() : systemPingProgram();
+    if (!haveSocket && program.isEmpty()) {
+        r.output += QStringLiteral("PING: transmit failed. No ICMP socket can be opened and no ping program was found.\r\n");
+        r.exitStatus = 1;
+        return r;
+    }
+
+    auto stopAtLimit = [&] {
+        r.errorCode = ShellCommandRunner::ErrorTimedOut;
+        r.exitStatus = -1;
+        return r;
+    };
+
+    QList<double> roundTrips;
+    Clock::time_point lastSend;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) {
+            // Like Windows, one request a second.
+            const auto next = lastSend + std::chrono::seconds(1);
+            std::this_thread::sleep_until(std::min(next, runDeadline));
+        }
+        if (Clock::now() >= runDeadline)
+            return stopAtLimit();
+        const auto sequence = quint16(i + 1);
+        lastSend = Clock::now();
+        const auto echoDeadline = lastSend + std::chrono::milliseconds(waitMs);
+        const auto deadline = std::min(echoDeadline, runDeadline);
+        std::optional<Reply> reply;
+        if (haveSocket) {
+            if (!socket.send(address, sequence)) {
+                r.output += QStringLiteral("PING: transmit failed. General failure.\r\n");
+                continue;
+            }
+            reply = socket.waitReply(address, sequence, deadline);
+        } else {
+            reply = systemProgramEcho(program, address, deadline);
+        }
+        if (reply) {
+            const double rtt = millisecondsBetween(lastSend, reply->at);
+            roundTrips.append(rtt);
+            r.output += formatPingReply(address, reply->bytes, rtt, reply->ttl);
+        } else if (runDeadline < echoDeadline && Clock::now() >= runDeadline) {
+            return stopAtLimit();
+        } else {
+            r.output += formatPingTimedOut();
+        }
+    }
+    r.output += formatPingStatistics(address, count, roundTrips);
+    r.exitStatus = roundTrips.isEmpty() ? 1 : 0;
+    return r;
+}
+
+CommandResult runStartPing(quint32 address)
+{
+    CommandResult r;
+    EchoSocket socket;
+    EchoMethod method = EchoMethod::SystemProgram;
+    if (openEchoSocket(socket, &method)) {
+        // The request stays queued in the kernel while the address is resolved, also after
+        // the socket is closed; that resolution is all the caller wants.
+        socket.send(address, 1);
+        return r;
+    }
+    const QString program = systemPingProgram();
+    if (program.isEmpty()
+        || !QProcess::startDetached(program, {QStringLiteral("-n"), QStringLiteral("-c"), QStringLiteral("1"),
+                                              addressText(address)})) {
+        r.output = QStringLiteral("The system cannot find the file ping.\r\n");
+        r.exitStatus = 1;
+    }
+    return r;
+}
+
+} // namespace platform::standin

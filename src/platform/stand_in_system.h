@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/shell_command_runner.h"
+
+// The system half of the POSIX stand-ins for the Windows commands: each reads the live system
+// and lays its answer out with the formatters of stand_in_commands.h.
+namespace platform::standin {
+
+CommandResult runIpconfig();
+CommandResult runArpTable();
+// Sends `count` echo requests, each waited for at most `waitMs`; stops at the run limit
+// (milliseconds, 0 = none) with the output so far.
+CommandResult runPing(quint32 address, int count, int waitMs, int runLimitMs);
+// Sends one echo request and returns without waiting for the reply.
+CommandResult runStartPing(quint32 address);
+
+// How echo requests leave: an unprivileged ICMP datagram socket where the system allows it,
+// else a raw socket (needs privilege), else the system's ping program.
+enum class EchoMethod { Automatic, Datagram, Raw, SystemProgram };
+// Tests pin one method; Automatic (the default) walks the chain above.
+void setEchoMethod(EchoMethod method);
+// The method a ping run would use now.
+EchoMethod availableEchoMethod();
+
+} // namespace platform::standin
