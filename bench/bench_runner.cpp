@@ -4,7 +4,7 @@
 #include "platform/shell_command_runner.h"
 
 // The test hosts' helpers, built into this program (benchmarks do not link the test library).
-#include "common/test_hosts.cpp"
+#include "common/test_hosts.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
