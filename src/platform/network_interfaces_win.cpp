@@ -1,0 +1,18 @@
+#include "platform/network_interfaces.h"
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+namespace platform {
+
+bool setDatagramTimeToLive(qintptr socketDescriptor, int hops)
+{
+    if (socketDescriptor == qintptr(INVALID_SOCKET) || socketDescriptor < 0)
+        return false;
+    const DWORD value = DWORD(hops);
+    return ::setsockopt(SOCKET(socketDescriptor), IPPROTO_IP, IP_TTL, reinterpret_cast<const char*>(&value),
+                        int(sizeof(value)))
+           == 0;
+}
+
+} // namespace platform
