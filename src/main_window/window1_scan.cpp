@@ -60,7 +60,7 @@ void Window1::UDP_send(const platform::InterfaceAddress& networkInterface)
         const discovery::SearchRequest& request = requests.at(i);
 
         // Answers already waiting would be thrown away with the old binding.
-        if (socket->hasPendingDatagrams())
+        if (socket->state() == QAbstractSocket::BoundState && socket->hasPendingDatagrams())
             UDPSocket1_DataAvailable(socket);
         socket->abort();
 
@@ -85,7 +85,7 @@ void Window1::UDP_send(const platform::InterfaceAddress& networkInterface)
 void Window1::UDPSocket1_DataAvailable(QUdpSocket* socket)
 {
     // One signal may stand for several datagrams: take every one that is waiting.
-    while (socket->hasPendingDatagrams()) {
+    while (socket->state() == QAbstractSocket::BoundState && socket->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = socket->receiveDatagram();
         if (!datagram.isValid() && datagram.senderAddress().isNull())
             break; // the socket was closed or failed while reading
