@@ -145,7 +145,7 @@ DecodedRow decodeFpweb2(const QByteArray& answer)
 
 QString printableText(const QByteArray& answer)
 {
-    QString text;
+    QByteArray text;
     const qsizetype n = answer.size();
     if (n > printableStart)
         text.reserve(n - printableStart);
@@ -153,14 +153,14 @@ QString printableText(const QByteArray& answer)
     for (qsizetype i = printableStart; i < n; ++i) {
         const quint8 b = byteAt(answer, i);
         if (b >= 0x20 && b <= 0x7E) {
-            text += QLatin1Char(char(b));
+            text += char(b);
             spaceShown = false;
         } else if (!spaceShown) {
-            text += QLatin1Char(' ');
+            text += ' ';
             spaceShown = true;
         }
     }
-    return text;
+    return QString::fromLatin1(text);
 }
 
 QList<DecodedRow> decodeAnswer(const QByteArray& answer)

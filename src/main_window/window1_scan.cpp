@@ -87,7 +87,7 @@ void Window1::UDPSocket1_DataAvailable(QUdpSocket* socket)
     // One signal may stand for several datagrams: take every one that is waiting.
     while (socket->state() == QAbstractSocket::BoundState && socket->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = socket->receiveDatagram();
-        if (!datagram.isValid() && datagram.senderAddress().isNull())
+        if (!datagram.isValid())
             break; // the socket was closed or failed while reading
         DecodeAnswerString(datagram.data(), datagram.senderAddress().toString());
     }

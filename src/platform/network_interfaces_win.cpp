@@ -3,6 +3,10 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#ifdef _MSC_VER
+#pragma comment(lib, "ws2_32.lib")
+#endif
+
 namespace platform {
 
 bool setDatagramTimeToLive(qintptr socketDescriptor, int hops)

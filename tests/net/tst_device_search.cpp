@@ -274,11 +274,22 @@ void TestDeviceSearch::requestsOnOneInterface()
     START_SIMULATOR(sim, host, {});
 
     Window1 w;
+    w.DecodeAnswerString(cpuAnswer("Listed before"), host.hostAddress());
+    qint64 emptiedAt = 0;
+    const auto emptied = [&] {
+        if (w.Listbox_IP_List->topLevelItemCount() == 0 && emptiedAt == 0)
+            emptiedAt = monotonicNs();
+    };
+    connect(w.Listbox_IP_List->model(), &QAbstractItemModel::modelReset, &w, emptied);
+    connect(w.Listbox_IP_List->model(), &QAbstractItemModel::rowsRemoved, &w, emptied);
     w.UDP_send_main();
     QVERIFY(sim.sync());
+    QCOMPARE(w.Listbox_IP_List->topLevelItemCount(), 0);
 
     const QList<Received> rx = sim.received();
     QCOMPARE(rx.size(), 3);
+    QVERIFY(emptiedAt != 0);
+    QVERIFY2(emptiedAt < rx.at(0).t, "the list was emptied only after the first request");
     for (int i = 0; i < 3; ++i) {
         QCOMPARE(rx.at(i).port, int(expectedRequests.at(i).first));
         QCOMPARE(rx.at(i).payload, expectedRequests.at(i).second);
