@@ -176,7 +176,8 @@ void BM_ArrivalToRowDuringScan(benchmark::State& state)
 
     Window1 w;
     std::vector<qint64> rowTimes;
-    QObject::connect(w.Listbox_IP_List->model(), &QAbstractItemModel::rowsInserted, &w,
+    QObject watcher; // gone before the window
+    QObject::connect(w.Listbox_IP_List->model(), &QAbstractItemModel::rowsInserted, &watcher,
                      [&] { rowTimes.push_back(monotonicNs()); });
     std::vector<double> latenciesUs;
     std::vector<qint64> sendTimes;

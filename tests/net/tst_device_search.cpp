@@ -280,8 +280,9 @@ void TestDeviceSearch::requestsOnOneInterface()
         if (w.Listbox_IP_List->topLevelItemCount() == 0 && emptiedAt == 0)
             emptiedAt = monotonicNs();
     };
-    connect(w.Listbox_IP_List->model(), &QAbstractItemModel::modelReset, &w, emptied);
-    connect(w.Listbox_IP_List->model(), &QAbstractItemModel::rowsRemoved, &w, emptied);
+    QObject watcher; // gone before the window, whose list empties itself on the way out
+    connect(w.Listbox_IP_List->model(), &QAbstractItemModel::modelReset, &watcher, emptied);
+    connect(w.Listbox_IP_List->model(), &QAbstractItemModel::rowsRemoved, &watcher, emptied);
     w.UDP_send_main();
     QVERIFY(sim.sync());
     QCOMPARE(w.Listbox_IP_List->topLevelItemCount(), 0);
@@ -393,7 +394,8 @@ void TestDeviceSearch::answerListedBeforeNextRequest()
 
     Window1 w;
     qint64 rowTime = 0;
-    connect(w.Listbox_IP_List->model(), &QAbstractItemModel::rowsInserted, &w, [&] { rowTime = monotonicNs(); });
+    QObject watcher;
+    connect(w.Listbox_IP_List->model(), &QAbstractItemModel::rowsInserted, &watcher, [&] { rowTime = monotonicNs(); });
     w.UDP_send_main();
     QVERIFY(sim.sync());
 
