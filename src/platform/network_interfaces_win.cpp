@@ -11,7 +11,7 @@ namespace platform {
 
 bool setDatagramTimeToLive(qintptr socketDescriptor, int hops)
 {
-    if (socketDescriptor == qintptr(INVALID_SOCKET) || socketDescriptor < 0)
+    if (socketDescriptor == -1)
         return false;
     const DWORD value = DWORD(hops);
     return ::setsockopt(SOCKET(socketDescriptor), IPPROTO_IP, IP_TTL, reinterpret_cast<const char*>(&value),

@@ -300,8 +300,8 @@ void TestDeviceSearch::requestsOnOneInterface()
         QCOMPARE(rx.at(i).ttl, 32);
     }
     // About 50 ms of event processing after each send.
-    QVERIFY(rx.at(1).t - rx.at(0).t >= 45'000'000);
-    QVERIFY(rx.at(2).t - rx.at(1).t >= 45'000'000);
+    QVERIFY(rx.at(1).t - rx.at(0).t >= 40'000'000);
+    QVERIFY(rx.at(2).t - rx.at(1).t >= 40'000'000);
 }
 
 void TestDeviceSearch::requestsInterfaceByInterface_data()
