@@ -247,6 +247,7 @@ private Q_SLOTS:
     void requestsInterfaceByInterface_data();
     void requestsInterfaceByInterface();
     void noInterfaceSendsNothing();
+    void unusableInterfaceSkipped();
     void onlyLoopbackEmptiesList();
     void answerListedBeforeNextRequest();
     void lateAnswerListed();
@@ -374,6 +375,39 @@ void TestDeviceSearch::noInterfaceSendsNothing()
     QCOMPARE(w.Listbox_IP_List->topLevelItemCount(), 0);
     QVERIFY(sim.sync());
     QCOMPARE(sim.received().size(), 0);
+}
+
+void TestDeviceSearch::unusableInterfaceSkipped()
+{
+    TestHost host(1);
+    START_HOST(host);
+    Simulator sim;
+    START_SIMULATOR(sim, host, {answerSpec(991, cpuAnswer("Found"))});
+
+    // An address this machine does not have (gone since the list was made): the sockets
+    // cannot bind to it, and nothing may go out through some other interface instead.
+    QList<platform::InterfaceAddress> list = platform::ownIPv4Interfaces();
+    QCOMPARE(list.size(), 1);
+    platform::InterfaceAddress gone = list.first();
+    gone.address = QHostAddress(QStringLiteral("198.18.200.1"));
+    list.prepend(gone);
+    platform::setInterfaceSource([list] { return list; });
+
+    // A default route through the test link: a datagram sent without a binding would find
+    // its way out there. The route goes with the link.
+    QCOMPARE(testsupport::runTool(QStringLiteral("ip"), {QStringLiteral("route"), QStringLiteral("add"),
+                                                         QStringLiteral("default"), QStringLiteral("dev"),
+                                                         host.localInterface()}),
+             0);
+
+    Window1 w;
+    w.UDP_send_main();
+    QVERIFY(sim.sync());
+    const QList<Received> rx = sim.received();
+    QCOMPARE(rx.size(), 3);
+    for (const Received& r : rx)
+        QCOMPARE(r.source, host.localAddress());
+    QTRY_COMPARE(listRows(w.Listbox_IP_List), QStringList{host.hostAddress() + "|8080|Found, mode=RUN, DHCP=on"});
 }
 
 void TestDeviceSearch::onlyLoopbackEmptiesList()
