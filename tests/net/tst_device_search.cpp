@@ -49,7 +49,7 @@ struct Received
 class Simulator
 {
 public:
-    // `answers` are the simulator's --answer specifications.
+    // `answers` are the simulator's --answer rules.
     bool start(TestHost& host, const QStringList& answers, QString* error)
     {
         m_host = &host;
@@ -189,12 +189,12 @@ QByteArray panelAnswer(int length, const QByteArray& code)
     return a;
 }
 
-QString answerSpec(int on, const QByteArray& payload, const QString& more = {})
+QString answerRule(int on, const QByteArray& payload, const QString& more = {})
 {
-    QString spec = QStringLiteral("on=%1,hex=%2").arg(on).arg(QString::fromLatin1(payload.toHex()));
+    QString rule = QStringLiteral("on=%1,hex=%2").arg(on).arg(QString::fromLatin1(payload.toHex()));
     if (!more.isEmpty())
-        spec += QLatin1Char(',') + more;
-    return spec;
+        rule += QLatin1Char(',') + more;
+    return rule;
 }
 
 // The list as "address|port|unit" lines, top to bottom.
@@ -382,7 +382,7 @@ void TestDeviceSearch::unusableInterfaceSkipped()
     TestHost host(1);
     START_HOST(host);
     Simulator sim;
-    START_SIMULATOR(sim, host, {answerSpec(991, cpuAnswer("Found"))});
+    START_SIMULATOR(sim, host, {answerRule(991, cpuAnswer("Found"))});
 
     // An address this machine does not have (gone since the list was made): the sockets
     // cannot bind to it, and nothing may go out through some other interface instead.
@@ -424,7 +424,7 @@ void TestDeviceSearch::answerListedBeforeNextRequest()
     TestHost host(1);
     START_HOST(host);
     Simulator sim;
-    START_SIMULATOR(sim, host, {answerSpec(9090, cpuAnswer("Early"), QStringLiteral("delay=20"))});
+    START_SIMULATOR(sim, host, {answerRule(9090, cpuAnswer("Early"), QStringLiteral("delay=20"))});
 
     Window1 w;
     qint64 rowTime = 0;
@@ -448,7 +448,7 @@ void TestDeviceSearch::lateAnswerListed()
     TestHost host(1);
     START_HOST(host);
     Simulator sim;
-    START_SIMULATOR(sim, host, {answerSpec(991, panelAnswer(84, "UN30"), QStringLiteral("delay=2000"))});
+    START_SIMULATOR(sim, host, {answerRule(991, panelAnswer(84, "UN30"), QStringLiteral("delay=2000"))});
 
     Window1 w;
     w.UDP_send_main();
@@ -507,7 +507,7 @@ void TestDeviceSearch::answersReachEverySocket()
     if (to >= 0)
         options += QStringLiteral(",to=%1").arg(to);
     Simulator sim;
-    START_SIMULATOR(sim, host, {answerSpec(trigger, cpuAnswer("Cpu", 9094), options)});
+    START_SIMULATOR(sim, host, {answerRule(trigger, cpuAnswer("Cpu", 9094), options)});
 
     Window1 w;
     w.UDP_send_main();
@@ -529,11 +529,11 @@ void TestDeviceSearch::severalDevicesLatestAnswerWins()
     Simulator sim;
     START_SIMULATOR(sim, host,
                     {
-                        answerSpec(9090, cpuAnswer("First"), {}),
-                        answerSpec(9090, panelAnswer(84, "UN31"), "from=" + b),
-                        answerSpec(8001, panelAnswer(406, {}), "from=" + c),
-                        answerSpec(8001, web, "delay=10"),
-                        answerSpec(991, panelAnswer(148, "un65"), "from=" + b),
+                        answerRule(9090, cpuAnswer("First"), {}),
+                        answerRule(9090, panelAnswer(84, "UN31"), "from=" + b),
+                        answerRule(8001, panelAnswer(406, {}), "from=" + c),
+                        answerRule(8001, web, "delay=10"),
+                        answerRule(991, panelAnswer(148, "un65"), "from=" + b),
                     });
 
     Window1 w;
@@ -550,12 +550,12 @@ void TestDeviceSearch::burstOfDatagrams()
 {
     TestHost host(1);
     START_HOST(host);
-    QStringList answers{answerSpec(9090, QByteArray()), answerSpec(9090, QByteArray("0 1 "))};
+    QStringList answers{answerRule(9090, QByteArray()), answerRule(9090, QByteArray("0 1 "))};
     QStringList expected;
     for (int n = 10; n < 16; ++n) {
         const QString address = host.subnet() + "." + QString::number(n);
         QVERIFY(host.addHostAddress(address + "/24"));
-        answers << answerSpec(9090, cpuAnswer("Unit" + QByteArray::number(n), quint16(n)), "from=" + address);
+        answers << answerRule(9090, cpuAnswer("Unit" + QByteArray::number(n), quint16(n)), "from=" + address);
         expected << address + "|" + QString::number(n) + "|Unit" + QString::number(n) + ", mode=RUN, DHCP=on";
     }
     Simulator sim;
@@ -581,7 +581,7 @@ void TestDeviceSearch::portTakenFallsBack()
     START_HOST(host);
     const quint16 heldPort = expectedRequests.at(held).first;
     Simulator sim;
-    START_SIMULATOR(sim, host, {answerSpec(heldPort, cpuAnswer("Answered"))});
+    START_SIMULATOR(sim, host, {answerRule(heldPort, cpuAnswer("Answered"))});
 
     QUdpSocket holder;
     QVERIFY(holder.bind(QHostAddress(host.localAddress()), heldPort, QAbstractSocket::DontShareAddress));

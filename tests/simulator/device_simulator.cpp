@@ -1,9 +1,9 @@
 // A stand-in for the devices on a test host's link: it listens for the search requests,
 // prints one line per datagram it receives, and sends the answers it was given.
 //
-// Usage: quelmar_device_simulator [--listen PORT,PORT,...] [--answer SPEC]... [--exit-after SECONDS]
+// Usage: quelmar_device_simulator [--listen PORT,PORT,...] [--answer RULE]... [--exit-after SECONDS]
 //   --listen       ports to receive on (bound to 0.0.0.0, broadcasts included); default 9090,8001,991
-//   --answer SPEC  comma-separated key=value list:
+//   --answer RULE  comma-separated key=value list:
 //                    on=PORT     the request port that triggers it (required)
 //                    hex=HEX     the payload (may be empty: an empty datagram)
 //                    delay=MS    wait this long after the request (default 0)
@@ -35,7 +35,7 @@
 
 namespace {
 
-struct AnswerSpec
+struct AnswerRule
 {
     int onPort = -1;
     std::vector<unsigned char> payload;
@@ -47,7 +47,7 @@ struct AnswerSpec
 struct Pending
 {
     long long dueNs;
-    const AnswerSpec* spec;
+    const AnswerRule* rule;
     sockaddr_in destination;
     int listeningSocket;
 };
@@ -103,9 +103,9 @@ long parseNumber(const std::string& text, const char* what)
     return v;
 }
 
-AnswerSpec parseAnswer(const std::string& text)
+AnswerRule parseAnswer(const std::string& text)
 {
-    AnswerSpec spec;
+    AnswerRule rule;
     size_t start = 0;
     while (start <= text.size()) {
         size_t comma = text.find(',', start);
@@ -121,21 +121,21 @@ AnswerSpec parseAnswer(const std::string& text)
         const std::string key = item.substr(0, eq);
         const std::string value = item.substr(eq + 1);
         if (key == "on")
-            spec.onPort = int(parseNumber(value, "port"));
+            rule.onPort = int(parseNumber(value, "port"));
         else if (key == "hex")
-            spec.payload = parseHex(value);
+            rule.payload = parseHex(value);
         else if (key == "delay")
-            spec.delayMs = parseNumber(value, "delay");
+            rule.delayMs = parseNumber(value, "delay");
         else if (key == "from")
-            spec.from = value;
+            rule.from = value;
         else if (key == "to")
-            spec.toPort = int(parseNumber(value, "port"));
+            rule.toPort = int(parseNumber(value, "port"));
         else
             fail("unknown answer item: " + key);
     }
-    if (spec.onPort < 0)
+    if (rule.onPort < 0)
         fail("answer without on=PORT");
-    return spec;
+    return rule;
 }
 
 int openSocket(const std::string& address, int port)
@@ -170,7 +170,7 @@ std::string addressText(const in_addr& a)
 int main(int argc, char** argv)
 {
     std::vector<int> ports{9090, 8001, 991};
-    std::vector<AnswerSpec> answers;
+    std::vector<AnswerRule> answers;
     long exitAfterS = 120;
 
     for (int i = 1; i < argc; ++i) {
@@ -208,7 +208,7 @@ int main(int argc, char** argv)
         pollSet.push_back({fd, POLLIN, 0});
     }
     std::map<std::string, int> senderByAddress;
-    for (const AnswerSpec& a : answers) {
+    for (const AnswerRule& a : answers) {
         if (!a.from.empty() && !senderByAddress.count(a.from))
             senderByAddress[a.from] = openSocket(a.from, 0);
     }
@@ -236,16 +236,16 @@ int main(int argc, char** argv)
                 break;
             const Pending p = pending[best];
             pending.erase(pending.begin() + long(best));
-            const int fd = p.spec->from.empty() ? p.listeningSocket : senderByAddress[p.spec->from];
+            const int fd = p.rule->from.empty() ? p.listeningSocket : senderByAddress[p.rule->from];
             const long long t = nowNs();
-            const ssize_t sent = ::sendto(fd, p.spec->payload.data(), p.spec->payload.size(), 0,
+            const ssize_t sent = ::sendto(fd, p.rule->payload.data(), p.rule->payload.size(), 0,
                                           reinterpret_cast<const sockaddr*>(&p.destination), sizeof(p.destination));
             if (sent < 0)
                 std::fprintf(stderr, "quelmar_device_simulator: sendto: %s\n", std::strerror(errno));
             std::printf("tx from=%s to=%s:%d t=%lld len=%zu\n",
-                        p.spec->from.empty() ? "listener" : p.spec->from.c_str(),
+                        p.rule->from.empty() ? "listener" : p.rule->from.c_str(),
                         addressText(p.destination.sin_addr).c_str(), ntohs(p.destination.sin_port), t,
-                        p.spec->payload.size());
+                        p.rule->payload.size());
             std::fflush(stdout);
             now = nowNs();
         }
@@ -295,7 +295,7 @@ int main(int argc, char** argv)
                         n, toHex(buffer.data(), size_t(n)).c_str());
             std::fflush(stdout);
 
-            for (const AnswerSpec& a : answers) {
+            for (const AnswerRule& a : answers) {
                 if (a.onPort != port)
                     continue;
                 Pending p{t + a.delayMs * 1000000LL, &a, source, fd};
