@@ -121,4 +121,8 @@ private:
 
     design::Anchors m_anchors{DesignSize};
     bool m_quitting = false;
+
+    // Device search: a scan asked for while one is sending runs once, right after it.
+    bool m_scanSending = false;
+    bool m_scanPending = false;
 };

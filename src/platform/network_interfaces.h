@@ -27,4 +27,8 @@ QList<InterfaceAddress> ownIPv4Interfaces();
 using InterfaceSource = std::function<QList<InterfaceAddress>()>;
 void setInterfaceSource(InterfaceSource source);
 
+// Sets the time to live (router hops) of the unicast and broadcast datagrams that a bound
+// socket sends; Qt's socket options only cover multicast. Returns false when refused.
+bool setDatagramTimeToLive(qintptr socketDescriptor, int hops);
+
 } // namespace platform

@@ -1,0 +1,242 @@
+// Answer decoding: throughput per kind of answer, the cost of listing an answer, and the time
+// from an answer's arrival to its row in the list during a scan (against a simulated device
+// on a test host; run through scripts/bench, which isolates the network).
+#include "discovery/answer_decoder.h"
+#include "main_window/window1.h"
+#include "platform/network_interfaces.h"
+
+// The benchmarks link no test library; they take the test-host helpers' sources directly.
+#include "common/test_hosts.cpp"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTreeWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+// Window1 owns the search sockets: run only where nothing can leave (scripts/bench).
+QString isolationProblem()
+{
+    if (qEnvironmentVariable("QUELMAR_ISOLATED") != QLatin1String("1"))
+        return QStringLiteral("not isolated: run through scripts/bench");
+    return {};
+}
+
+QByteArray cpuAnswer(const QByteArray& name)
+{
+    QByteArray a(32, '\0');
+    a[0] = char(0x88);
+    a[1] = char(0xC0);
+    a[3] = 1;
+    a[24] = char(0x1F);
+    a[25] = char(0x90);
+    a[26] = 1;
+    a[31] = char(name.size());
+    return a + name;
+}
+
+QByteArray panelText(int length)
+{
+    QByteArray a(length, '\0');
+    for (int i = 61; i < length; ++i)
+        a[i] = (i % 7 == 0) ? '\0' : char('A' + i % 26);
+    return a;
+}
+
+QByteArray fpweb2()
+{
+    QList<QByteArray> words{"ID001"};
+    for (int i = 1; i <= 8; ++i)
+        words << "w" + QByteArray::number(i);
+    words << "Line" << "Hall" << "18";
+    for (int i = 0; i < 13; ++i)
+        words << "t" + QByteArray::number(i);
+    QByteArray a = words.join(' ');
+    return a + QByteArray(140 - a.size(), 'z');
+}
+
+// One sample answer per kind, and one datagram that is no answer.
+const std::vector<std::pair<const char*, QByteArray>>& samples()
+{
+    static const std::vector<std::pair<const char*, QByteArray>> s{
+        {"cpu", cpuAnswer("FP7 CPU")},
+        {"panel84", panelText(84)},
+        {"panel84_code", [] { QByteArray a = panelText(84); a.replace(70, 4, "UN31"); return a; }()},
+        {"panel148", panelText(148)},
+        {"panel148_code", [] { QByteArray a = panelText(148); a.replace(140, 4, "UN70"); return a; }()},
+        {"answer406", panelText(406)},
+        {"fpweb2", fpweb2()},
+        {"no_answer_1400", QByteArray(1400, 'x')},
+    };
+    return s;
+}
+
+void BM_DecodeAnswer(benchmark::State& state)
+{
+    const auto& [name, answer] = samples().at(size_t(state.range(0)));
+    state.SetLabel(name);
+    for (auto _ : state) {
+        QList<discovery::DecodedRow> rows = discovery::decodeAnswer(answer);
+        benchmark::DoNotOptimize(rows);
+    }
+    state.SetItemsProcessed(state.iterations()); // answers per second
+    state.SetBytesProcessed(state.iterations() * answer.size());
+}
+BENCHMARK(BM_DecodeAnswer)->DenseRange(0, 7);
+
+// One answer listed in a list that already holds `range(0)` other devices: decoding, the
+// row, and the search for an older row of the same address.
+void BM_ListAnswer(benchmark::State& state)
+{
+    const QString problem = isolationProblem();
+    if (!problem.isEmpty()) {
+        state.SkipWithError(qPrintable(problem));
+        return;
+    }
+    const int others = int(state.range(0));
+    Window1 w;
+    for (int i = 0; i < others; ++i)
+        w.DecodeAnswerString(cpuAnswer("Other"), QStringLiteral("10.%1.%2.1").arg(i / 256).arg(i % 256));
+    const QByteArray answer = cpuAnswer("FP7 CPU");
+    const QString ip = QStringLiteral("198.18.1.2");
+    for (auto _ : state)
+        w.DecodeAnswerString(answer, ip);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ListAnswer)->Arg(0)->Arg(100)->Arg(1000);
+
+qint64 monotonicNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+QString simulatorPath()
+{
+    const QString fromEnv = qEnvironmentVariable("QUELMAR_DEVICE_SIMULATOR");
+    if (!fromEnv.isEmpty())
+        return fromEnv;
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../tests/simulator/quelmar_device_simulator"));
+}
+
+// A scan against a device that answers each request at once. The time is from the device's
+// send (CLOCK_MONOTONIC, shared with the test host) to the row's insertion; the link itself
+// (a veth pair) adds a few microseconds. One iteration is one scan with three answers.
+void BM_ArrivalToRowDuringScan(benchmark::State& state)
+{
+    const QString problem = isolationProblem();
+    if (!problem.isEmpty()) {
+        state.SkipWithError(qPrintable(problem));
+        return;
+    }
+    if (!QFileInfo(simulatorPath()).isExecutable()) {
+        state.SkipWithError("device simulator not built (tests off?)");
+        return;
+    }
+    testsupport::TestHost host(1);
+    QString error;
+    if (!host.start(&error)) {
+        state.SkipWithError(qPrintable(error));
+        return;
+    }
+    const QByteArray hex = cpuAnswer("FP7 CPU").toHex();
+    QStringList command{simulatorPath(), QStringLiteral("--exit-after"), QStringLiteral("300")};
+    for (const char* port : {"9090", "8001", "991"})
+        command << QStringLiteral("--answer") << QStringLiteral("on=%1,hex=%2").arg(QLatin1String(port), QLatin1String(hex));
+    QProcess* sim = host.spawn(command);
+    QByteArray out;
+    while (!out.contains("ready\n")) {
+        if (!sim->waitForReadyRead(5000)) {
+            state.SkipWithError("simulator did not start");
+            return;
+        }
+        out += sim->readAllStandardOutput();
+    }
+    out.clear();
+    platform::setInterfaceSource([&host] {
+        QList<platform::InterfaceAddress> list;
+        for (const auto& a : QNetworkInterface::allInterfaces()) {
+            if (a.name() != host.localInterface())
+                continue;
+            for (const auto& e : a.addressEntries()) {
+                if (e.ip().protocol() == QAbstractSocket::IPv4Protocol)
+                    list.append({a, e.ip(), e.netmask()});
+            }
+        }
+        return list;
+    });
+
+    Window1 w;
+    std::vector<qint64> rowTimes;
+    QObject watcher; // gone before the window
+    QObject::connect(w.Listbox_IP_List->model(), &QAbstractItemModel::rowsInserted, &watcher,
+                     [&] { rowTimes.push_back(monotonicNs()); });
+    std::vector<double> latenciesUs;
+    std::vector<qint64> sendTimes;
+    bool warm = false;
+
+    for (auto _ : state) {
+        rowTimes.clear();
+        w.UDP_send_main();
+        // The simulator's lines for this scan: three sends.
+        std::vector<qint64> sent;
+        const qint64 until = monotonicNs() + 2'000'000'000LL;
+        while (sent.size() < 3 && monotonicNs() < until) {
+            sim->waitForReadyRead(50);
+            out += sim->readAllStandardOutput();
+            qsizetype end;
+            while ((end = out.indexOf('\n')) >= 0) {
+                const QByteArray line = out.left(end);
+                out.remove(0, end + 1);
+                if (!line.startsWith("tx "))
+                    continue;
+                const qsizetype t = line.indexOf(" t=");
+                sent.push_back(line.mid(t + 3, line.indexOf(' ', t + 3) - t - 3).toLongLong());
+            }
+        }
+        if (sent.size() != 3 || rowTimes.size() != 3) {
+            state.SkipWithError("an answer went missing");
+            break;
+        }
+        double total = 0;
+        for (size_t i = 0; i < 3; ++i) {
+            const double us = double(rowTimes[i] - sent[i]) / 1000.0;
+            total += us;
+            if (warm)
+                latenciesUs.push_back(us);
+        }
+        warm = true; // the first scan also resolves the neighbour's address
+        state.SetIterationTime(total / 3 / 1e6);
+    }
+    platform::setInterfaceSource(nullptr);
+    if (!latenciesUs.empty()) {
+        std::sort(latenciesUs.begin(), latenciesUs.end());
+        state.counters["median_us"] = latenciesUs[latenciesUs.size() / 2];
+        state.counters["p90_us"] = latenciesUs[latenciesUs.size() * 9 / 10];
+        state.counters["max_us"] = latenciesUs.back();
+    }
+}
+BENCHMARK(BM_ArrivalToRowDuringScan)->UseManualTime()->Iterations(40)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

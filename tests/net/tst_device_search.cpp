@@ -1,0 +1,759 @@
+// The device search against simulated devices on test hosts, over real sockets, and the
+// upkeep of the device list as answers come in.
+#include "common/isolation.h"
+#include "common/test_hosts.h"
+#include "main_window/window1.h"
+#include "platform/network_interfaces.h"
+#include "platform/shell_command_runner.h"
+
+#include <QCheckBox>
+#include <QHostAddress>
+#include <QNetworkDatagram>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QUdpSocket>
+
+#include <algorithm>
+#include <ctime>
+
+using testsupport::TestHost;
+
+namespace {
+
+// The clock the simulator stamps its lines with; it is the same in every namespace.
+qint64 monotonicNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+constexpr quint16 SyncPort = 7777;
+
+struct Received
+{
+    int port = 0;
+    QString source;
+    int sourcePort = 0;
+    QString destination;
+    int ttl = -1;
+    qint64 t = 0;
+    QByteArray payload;
+};
+
+// One device simulator running in a test host.
+class Simulator
+{
+public:
+    // `answers` are the simulator's --answer rules.
+    bool start(TestHost& host, const QStringList& answers, QString* error)
+    {
+        m_host = &host;
+        QStringList command{QStringLiteral(QUELMAR_DEVICE_SIMULATOR), QStringLiteral("--listen"),
+                            QStringLiteral("9090,8001,991,%1").arg(SyncPort), QStringLiteral("--exit-after"),
+                            QStringLiteral("120")};
+        for (const QString& a : answers)
+            command << QStringLiteral("--answer") << a;
+        m_process = host.spawn(command);
+        while (!m_ready) {
+            if (m_process->state() == QProcess::NotRunning || !m_process->waitForReadyRead(5000)) {
+                *error = QStringLiteral("simulator did not start");
+                return false;
+            }
+            read();
+        }
+        // The link is proven before a test sends anything that must arrive.
+        if (!sync()) {
+            *error = QStringLiteral("simulator not reachable");
+            return false;
+        }
+        return true;
+    }
+
+    // Returns once every datagram sent to the simulator before this call has been recorded:
+    // a marker goes to a port that is served after the others.
+    bool sync()
+    {
+        QUdpSocket marker;
+        if (!marker.bind(QHostAddress(m_host->localAddress()), 0))
+            return false;
+        const QByteArray tag = "quelmar-sync-" + QByteArray::number(++m_syncs);
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            marker.writeDatagram(tag, QHostAddress(m_host->hostAddress()), SyncPort);
+            const qint64 until = monotonicNs() + 100'000'000;
+            while (monotonicNs() < until) {
+                m_process->waitForReadyRead(20);
+                read();
+                if (m_syncSeen.contains(tag))
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    // What the simulator received on the search ports, in order of arrival.
+    QList<Received> received()
+    {
+        read();
+        return m_received;
+    }
+    QList<qint64> sentTimes()
+    {
+        read();
+        return m_sent;
+    }
+    void clear()
+    {
+        read();
+        m_received.clear();
+        m_sent.clear();
+    }
+
+private:
+    void read()
+    {
+        m_buffer += m_process->readAllStandardOutput();
+        qsizetype end;
+        while ((end = m_buffer.indexOf('\n')) >= 0) {
+            const QByteArray line = m_buffer.left(end);
+            m_buffer.remove(0, end + 1);
+            parse(line);
+        }
+    }
+
+    void parse(const QByteArray& line)
+    {
+        if (line == "ready") {
+            m_ready = true;
+            return;
+        }
+        QHash<QByteArray, QByteArray> fields;
+        const QList<QByteArray> parts = line.split(' ');
+        for (const QByteArray& part : parts) {
+            const qsizetype eq = part.indexOf('=');
+            if (eq > 0)
+                fields.insert(part.left(eq), part.mid(eq + 1));
+        }
+        if (parts.value(0) == "tx") {
+            m_sent << fields.value("t").toLongLong();
+            return;
+        }
+        if (parts.value(0) != "rx")
+            return;
+        Received r;
+        r.port = fields.value("port").toInt();
+        const QList<QByteArray> source = fields.value("src").split(':');
+        r.source = QString::fromLatin1(source.value(0));
+        r.sourcePort = source.value(1).toInt();
+        r.destination = QString::fromLatin1(fields.value("dst"));
+        r.ttl = fields.value("ttl").toInt();
+        r.t = fields.value("t").toLongLong();
+        r.payload = QByteArray::fromHex(fields.value("hex"));
+        if (r.port == SyncPort)
+            m_syncSeen << r.payload;
+        else
+            m_received << r;
+    }
+
+    TestHost* m_host = nullptr;
+    QProcess* m_process = nullptr;
+    QByteArray m_buffer;
+    bool m_ready = false;
+    int m_syncs = 0;
+    QList<QByteArray> m_syncSeen;
+    QList<Received> m_received;
+    QList<qint64> m_sent;
+};
+
+QByteArray cpuAnswer(const QByteArray& name, quint16 port = 8080)
+{
+    QByteArray a(32, '\0');
+    a[0] = char(0x88);
+    a[1] = char(0xC0);
+    a[3] = 1;
+    a[24] = char(port >> 8);
+    a[25] = char(port & 0xFF);
+    a[26] = 1;
+    a[31] = char(name.size());
+    return a + name;
+}
+
+QByteArray panelAnswer(int length, const QByteArray& code)
+{
+    QByteArray a(length, '\0');
+    a.replace(10, code.size(), code);
+    return a;
+}
+
+QString answerRule(int on, const QByteArray& payload, const QString& more = {})
+{
+    QString rule = QStringLiteral("on=%1,hex=%2").arg(on).arg(QString::fromLatin1(payload.toHex()));
+    if (!more.isEmpty())
+        rule += QLatin1Char(',') + more;
+    return rule;
+}
+
+// The list as "address|port|unit" lines, top to bottom.
+QStringList listRows(const QTreeWidget* list)
+{
+    QStringList rows;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = list->topLevelItem(i);
+        rows << item->text(0) + QLatin1Char('|') + item->text(1) + QLatin1Char('|') + item->text(2);
+    }
+    return rows;
+}
+
+const QList<QPair<quint16, QByteArray>> expectedRequests{
+    {9090, QByteArray("\x88\x40\x00", 3)},
+    {8001, QByteArray("0 1 ")},
+    {991, QByteArray("WhereAreYou.02")},
+};
+
+} // namespace
+
+#define START_HOST(host)                                                                                  \
+    do {                                                                                                  \
+        QString error_;                                                                                   \
+        QVERIFY2((host).start(&error_), qPrintable(error_));                                             \
+    } while (false)
+
+// The answers are given as a braced list.
+#define START_SIMULATOR(sim, host, ...)                                                                   \
+    do {                                                                                                  \
+        QString error_;                                                                                   \
+        const QStringList answers_ __VA_ARGS__;                                                           \
+        QVERIFY2((sim).start((host), answers_, &error_), qPrintable(error_));                            \
+    } while (false)
+
+class TestDeviceSearch : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QUELMAR_REQUIRE_ISOLATION(); }
+    void init() { platform::setInterfaceSource(nullptr); }
+    void cleanup()
+    {
+        platform::setInterfaceSource(nullptr);
+        platform::ShellCommandRunner::setBackend(nullptr);
+    }
+
+    void requestsOnOneInterface();
+    void requestsInterfaceByInterface_data();
+    void requestsInterfaceByInterface();
+    void noInterfaceSendsNothing();
+    void unusableInterfaceSkipped();
+    void onlyLoopbackEmptiesList();
+    void answerListedBeforeNextRequest();
+    void lateAnswerListed();
+    void ownRequestsNeverComeBack();
+    void answersReachEverySocket_data();
+    void answersReachEverySocket();
+    void severalDevicesLatestAnswerWins();
+    void burstOfDatagrams();
+    void portTakenFallsBack_data();
+    void portTakenFallsBack();
+    void scanAskedForDuringScan_data();
+    void scanAskedForDuringScan();
+
+    void listKeepsOneRowPerAddress_data();
+    void listKeepsOneRowPerAddress();
+    void macColumns_data();
+    void macColumns();
+};
+
+void TestDeviceSearch::requestsOnOneInterface()
+{
+    TestHost host(1);
+    START_HOST(host);
+    Simulator sim;
+    START_SIMULATOR(sim, host, {});
+
+    Window1 w;
+    w.DecodeAnswerString(cpuAnswer("Listed before"), host.hostAddress());
+    qint64 emptiedAt = 0;
+    const auto emptied = [&] {
+        if (w.Listbox_IP_List->topLevelItemCount() == 0 && emptiedAt == 0)
+            emptiedAt = monotonicNs();
+    };
+    QObject watcher; // gone before the window, whose list empties itself on the way out
+    connect(w.Listbox_IP_List->model(), &QAbstractItemModel::modelReset, &watcher, emptied);
+    connect(w.Listbox_IP_List->model(), &QAbstractItemModel::rowsRemoved, &watcher, emptied);
+    w.UDP_send_main();
+    QVERIFY(sim.sync());
+    QCOMPARE(w.Listbox_IP_List->topLevelItemCount(), 0);
+
+    const QList<Received> rx = sim.received();
+    QCOMPARE(rx.size(), 3);
+    QVERIFY(emptiedAt != 0);
+    QVERIFY2(emptiedAt < rx.at(0).t, "the list was emptied only after the first request");
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(rx.at(i).port, int(expectedRequests.at(i).first));
+        QCOMPARE(rx.at(i).payload, expectedRequests.at(i).second);
+        QCOMPARE(rx.at(i).destination, QStringLiteral("255.255.255.255"));
+        QCOMPARE(rx.at(i).source, host.localAddress());
+        QCOMPARE(rx.at(i).sourcePort, int(expectedRequests.at(i).first));
+        QCOMPARE(rx.at(i).ttl, 32);
+    }
+    // About 50 ms of event processing after each send.
+    QVERIFY(rx.at(1).t - rx.at(0).t >= 40'000'000);
+    QVERIFY(rx.at(2).t - rx.at(1).t >= 40'000'000);
+}
+
+void TestDeviceSearch::requestsInterfaceByInterface_data()
+{
+    QTest::addColumn<bool>("reversed");
+    QTest::newRow("system order") << false;
+    QTest::newRow("reversed order") << true;
+}
+
+void TestDeviceSearch::requestsInterfaceByInterface()
+{
+    QFETCH(bool, reversed);
+    TestHost host1(1);
+    TestHost host2(2);
+    START_HOST(host1);
+    START_HOST(host2);
+    Simulator sim1;
+    Simulator sim2;
+    START_SIMULATOR(sim1, host1, {});
+    START_SIMULATOR(sim2, host2, {});
+
+    if (reversed) {
+        QList<platform::InterfaceAddress> list = platform::ownIPv4Interfaces();
+        std::reverse(list.begin(), list.end());
+        platform::setInterfaceSource([list] { return list; });
+    }
+    QStringList order;
+    for (const platform::InterfaceAddress& a : platform::ownIPv4Interfaces())
+        order << a.addressText();
+    QStringList sorted = order;
+    sorted.sort();
+    QCOMPARE(sorted, (QStringList{host1.localAddress(), host2.localAddress()}));
+
+    Window1 w;
+    w.UDP_send_main();
+    QVERIFY(sim1.sync());
+    QVERIFY(sim2.sync());
+
+    QList<Received> first = sim1.received();
+    QList<Received> second = sim2.received();
+    if (order.first() == host2.localAddress())
+        std::swap(first, second);
+    QCOMPARE(first.size(), 3);
+    QCOMPARE(second.size(), 3);
+    const QString firstAddress = order.at(0);
+    const QString secondAddress = order.at(1);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(first.at(i).port, int(expectedRequests.at(i).first));
+        QCOMPARE(first.at(i).payload, expectedRequests.at(i).second);
+        QCOMPARE(first.at(i).source, firstAddress);
+        QCOMPARE(second.at(i).port, int(expectedRequests.at(i).first));
+        QCOMPARE(second.at(i).payload, expectedRequests.at(i).second);
+        QCOMPARE(second.at(i).source, secondAddress);
+    }
+    QVERIFY2(first.last().t < second.first().t, "the second interface began before the first one ended");
+}
+
+void TestDeviceSearch::noInterfaceSendsNothing()
+{
+    TestHost host(1);
+    START_HOST(host);
+    Simulator sim;
+    START_SIMULATOR(sim, host, {});
+    platform::setInterfaceSource([] { return QList<platform::InterfaceAddress>{}; });
+
+    Window1 w;
+    w.DecodeAnswerString(cpuAnswer("Old"), QStringLiteral("198.18.1.99"));
+    QCOMPARE(w.Listbox_IP_List->topLevelItemCount(), 1);
+    w.UDP_send_main();
+    QCOMPARE(w.Listbox_IP_List->topLevelItemCount(), 0);
+    QVERIFY(sim.sync());
+    QCOMPARE(sim.received().size(), 0);
+}
+
+void TestDeviceSearch::unusableInterfaceSkipped()
+{
+    TestHost host(1);
+    START_HOST(host);
+    Simulator sim;
+    START_SIMULATOR(sim, host, {answerRule(991, cpuAnswer("Found"))});
+
+    // An address this machine does not have (gone since the list was made): the sockets
+    // cannot bind to it, and nothing may go out through some other interface instead.
+    QList<platform::InterfaceAddress> list = platform::ownIPv4Interfaces();
+    QCOMPARE(list.size(), 1);
+    platform::InterfaceAddress gone = list.first();
+    gone.address = QHostAddress(QStringLiteral("198.18.200.1"));
+    list.prepend(gone);
+    platform::setInterfaceSource([list] { return list; });
+
+    // A default route through the test link: a datagram sent without a binding would find
+    // its way out there. The route goes with the link.
+    QCOMPARE(testsupport::runTool(QStringLiteral("ip"), {QStringLiteral("route"), QStringLiteral("add"),
+                                                         QStringLiteral("default"), QStringLiteral("dev"),
+                                                         host.localInterface()}),
+             0);
+
+    Window1 w;
+    w.UDP_send_main();
+    QVERIFY(sim.sync());
+    const QList<Received> rx = sim.received();
+    QCOMPARE(rx.size(), 3);
+    for (const Received& r : rx)
+        QCOMPARE(r.source, host.localAddress());
+    QTRY_COMPARE(listRows(w.Listbox_IP_List), QStringList{host.hostAddress() + "|8080|Found, mode=RUN, DHCP=on"});
+}
+
+void TestDeviceSearch::onlyLoopbackEmptiesList()
+{
+    QVERIFY(platform::ownIPv4Interfaces().isEmpty());
+    Window1 w;
+    w.DecodeAnswerString(cpuAnswer("Old"), QStringLiteral("198.18.1.99"));
+    w.UDP_send_main();
+    QCOMPARE(w.Listbox_IP_List->topLevelItemCount(), 0);
+}
+
+void TestDeviceSearch::answerListedBeforeNextRequest()
+{
+    TestHost host(1);
+    START_HOST(host);
+    Simulator sim;
+    START_SIMULATOR(sim, host, {answerRule(9090, cpuAnswer("Early"), QStringLiteral("delay=20"))});
+
+    Window1 w;
+    qint64 rowTime = 0;
+    QObject watcher;
+    connect(w.Listbox_IP_List->model(), &QAbstractItemModel::rowsInserted, &watcher, [&] { rowTime = monotonicNs(); });
+    w.UDP_send_main();
+    QVERIFY(sim.sync());
+
+    QCOMPARE(listRows(w.Listbox_IP_List), QStringList{host.hostAddress() + "|8080|Early, mode=RUN, DHCP=on"});
+    const QList<Received> rx = sim.received();
+    QCOMPARE(rx.size(), 3);
+    const QList<qint64> sent = sim.sentTimes();
+    QCOMPARE(sent.size(), 1);
+    QVERIFY(sent.first() - rx.at(0).t >= 20'000'000);
+    QVERIFY(rowTime > sent.first());
+    QVERIFY2(rowTime < rx.at(1).t, "the answer was listed only after the next request went out");
+}
+
+void TestDeviceSearch::lateAnswerListed()
+{
+    TestHost host(1);
+    START_HOST(host);
+    Simulator sim;
+    START_SIMULATOR(sim, host, {answerRule(991, panelAnswer(84, "UN30"), QStringLiteral("delay=2000"))});
+
+    Window1 w;
+    w.UDP_send_main();
+    QCOMPARE(w.Listbox_IP_List->topLevelItemCount(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(w.Listbox_IP_List->topLevelItemCount(), 1, 8000);
+    QCOMPARE(listRows(w.Listbox_IP_List),
+             QStringList{host.hostAddress() + "||HMI device class HM510/HM513 (WinCE)"});
+}
+
+void TestDeviceSearch::ownRequestsNeverComeBack()
+{
+    TestHost host(1);
+    START_HOST(host);
+    Simulator sim;
+    START_SIMULATOR(sim, host, {});
+
+    Window1 w;
+    QSignalSpy spy1(w.UDPSocket1, &QUdpSocket::readyRead);
+    QSignalSpy spy2(w.UDPSocket2, &QUdpSocket::readyRead);
+    QSignalSpy spy3(w.UDPSocket3, &QUdpSocket::readyRead);
+    w.UDP_send_main();
+    QVERIFY(sim.sync());
+    QCOMPARE(sim.received().size(), 3);
+    QCoreApplication::processEvents();
+    QCOMPARE(spy1.count() + spy2.count() + spy3.count(), 0);
+    QVERIFY(!w.UDPSocket1->hasPendingDatagrams());
+    QVERIFY(!w.UDPSocket2->hasPendingDatagrams());
+    QVERIFY(!w.UDPSocket3->hasPendingDatagrams());
+    // Still bound, so answers keep coming in after the scan.
+    QCOMPARE(w.UDPSocket1->state(), QAbstractSocket::BoundState);
+    QCOMPARE(w.UDPSocket2->state(), QAbstractSocket::BoundState);
+    QCOMPARE(w.UDPSocket3->state(), QAbstractSocket::BoundState);
+}
+
+void TestDeviceSearch::answersReachEverySocket_data()
+{
+    QTest::addColumn<int>("trigger");
+    QTest::addColumn<int>("to"); // -1: back to where the request came from
+    QTest::addColumn<int>("delay");
+    QTest::newRow("9090 back") << 9090 << -1 << 0;
+    QTest::newRow("8001 back") << 8001 << -1 << 0;
+    QTest::newRow("991 back") << 991 << -1 << 0;
+    // Late enough for the 991 socket to be bound already.
+    QTest::newRow("8001 answered on the 991 socket") << 8001 << 991 << 80;
+    QTest::newRow("991 answered on the 9090 socket") << 991 << 9090 << 0;
+}
+
+void TestDeviceSearch::answersReachEverySocket()
+{
+    QFETCH(int, trigger);
+    QFETCH(int, to);
+    QFETCH(int, delay);
+    TestHost host(1);
+    START_HOST(host);
+    QString options = QStringLiteral("delay=%1").arg(delay);
+    if (to >= 0)
+        options += QStringLiteral(",to=%1").arg(to);
+    Simulator sim;
+    START_SIMULATOR(sim, host, {answerRule(trigger, cpuAnswer("Cpu", 9094), options)});
+
+    Window1 w;
+    w.UDP_send_main();
+    QTRY_COMPARE(listRows(w.Listbox_IP_List), QStringList{host.hostAddress() + "|9094|Cpu, mode=RUN, DHCP=on"});
+}
+
+void TestDeviceSearch::severalDevicesLatestAnswerWins()
+{
+    TestHost host(1);
+    START_HOST(host);
+    const QString a = host.hostAddress();
+    const QString b = host.subnet() + ".7";
+    const QString c = host.subnet() + ".8";
+    QVERIFY(host.addHostAddress(b + "/24"));
+    QVERIFY(host.addHostAddress(c + "/24"));
+
+    QByteArray web(130, 'x');
+    web.replace(0, 6, "WEB01 ");
+    Simulator sim;
+    START_SIMULATOR(sim, host,
+                    {
+                        answerRule(9090, cpuAnswer("First"), {}),
+                        answerRule(9090, panelAnswer(84, "UN31"), "from=" + b),
+                        answerRule(8001, panelAnswer(406, {}), "from=" + c),
+                        answerRule(8001, web, "delay=10"),
+                        answerRule(991, panelAnswer(148, "un65"), "from=" + b),
+                    });
+
+    Window1 w;
+    w.DecodeAnswerString(cpuAnswer("Before the scan"), host.subnet() + ".50");
+    w.UDP_send_main();
+    QVERIFY(sim.sync());
+    QTRY_COMPARE(sim.sentTimes().size(), 5);
+    QTRY_COMPARE(listRows(w.Listbox_IP_List),
+                 (QStringList{c + "|| ", a + "||FPWEB2, ID=WEB01, Project=",
+                              b + "||HMI device class HMx707/HMx710/HMx715/HMx721"}));
+}
+
+void TestDeviceSearch::burstOfDatagrams()
+{
+    TestHost host(1);
+    START_HOST(host);
+    QStringList answers{answerRule(9090, QByteArray()), answerRule(9090, QByteArray("0 1 "))};
+    QStringList expected;
+    for (int n = 10; n < 16; ++n) {
+        const QString address = host.subnet() + "." + QString::number(n);
+        QVERIFY(host.addHostAddress(address + "/24"));
+        answers << answerRule(9090, cpuAnswer("Unit" + QByteArray::number(n), quint16(n)), "from=" + address);
+        expected << address + "|" + QString::number(n) + "|Unit" + QString::number(n) + ", mode=RUN, DHCP=on";
+    }
+    Simulator sim;
+    START_SIMULATOR(sim, host, {answers});
+
+    Window1 w;
+    w.UDP_send_main();
+    QTRY_COMPARE(listRows(w.Listbox_IP_List), expected);
+}
+
+void TestDeviceSearch::portTakenFallsBack_data()
+{
+    QTest::addColumn<int>("held");
+    QTest::newRow("9090 taken") << 0;
+    QTest::newRow("8001 taken") << 1;
+    QTest::newRow("991 taken") << 2;
+}
+
+void TestDeviceSearch::portTakenFallsBack()
+{
+    QFETCH(int, held);
+    TestHost host(1);
+    START_HOST(host);
+    const quint16 heldPort = expectedRequests.at(held).first;
+    Simulator sim;
+    START_SIMULATOR(sim, host, {answerRule(heldPort, cpuAnswer("Answered"))});
+
+    QUdpSocket holder;
+    QVERIFY(holder.bind(QHostAddress(host.localAddress()), heldPort, QAbstractSocket::DontShareAddress));
+
+    Window1 w;
+    w.UDP_send_main();
+    QVERIFY(sim.sync());
+    const QList<Received> rx = sim.received();
+    QCOMPARE(rx.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(rx.at(i).port, int(expectedRequests.at(i).first));
+        QCOMPARE(rx.at(i).payload, expectedRequests.at(i).second);
+        if (i == held) {
+            QVERIFY(rx.at(i).sourcePort != heldPort);
+            QVERIFY(rx.at(i).sourcePort != 0);
+        } else {
+            QCOMPARE(rx.at(i).sourcePort, int(expectedRequests.at(i).first));
+        }
+    }
+    QTRY_COMPARE(listRows(w.Listbox_IP_List), QStringList{host.hostAddress() + "|8080|Answered, mode=RUN, DHCP=on"});
+    QVERIFY(!holder.hasPendingDatagrams());
+}
+
+void TestDeviceSearch::scanAskedForDuringScan_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Scan button") << "button";
+    QTest::newRow("direct call") << "call";
+    QTest::newRow("three requests") << "three";
+}
+
+void TestDeviceSearch::scanAskedForDuringScan()
+{
+    QFETCH(QString, how);
+    TestHost host(1);
+    START_HOST(host);
+    Simulator sim;
+    START_SIMULATOR(sim, host, {});
+
+    Window1 w;
+    int asked = 0;
+    QTimer::singleShot(10, &w, [&] {
+        ++asked;
+        if (how == "button") {
+            w.BevelButton_Scan->click();
+        } else if (how == "call") {
+            w.UDP_send_main();
+        } else {
+            w.UDP_send_main();
+            w.BevelButton_Scan->click();
+            w.UDP_send_main();
+        }
+    });
+    w.UDP_send_main();
+    QCOMPARE(asked, 1);
+    QVERIFY(sim.sync());
+
+    // The second scan follows the first; it is neither nested inside it nor repeated.
+    const QList<Received> rx = sim.received();
+    QCOMPARE(rx.size(), 6);
+    for (int i = 0; i < 6; ++i) {
+        QCOMPARE(rx.at(i).port, int(expectedRequests.at(i % 3).first));
+        if (i > 0)
+            QVERIFY(rx.at(i).t > rx.at(i - 1).t);
+    }
+
+    // Nothing is left pending: the next scan is one scan.
+    sim.clear();
+    w.UDP_send_main();
+    QVERIFY(sim.sync());
+    QCOMPARE(sim.received().size(), 3);
+}
+
+void TestDeviceSearch::listKeepsOneRowPerAddress_data()
+{
+    using Answers = QList<QPair<QString, QByteArray>>;
+    QTest::addColumn<Answers>("answers");
+    QTest::addColumn<QStringList>("rows");
+
+    QByteArray web148(148, 'x');
+    web148.replace(0, 6, "ID123 ");
+    web148.replace(20, 4, "UN74");
+    QByteArray cpu84 = cpuAnswer("Cpu") + QByteArray(84 - 35, '\0');
+    cpu84.replace(50, 4, "UN30");
+    QByteArray cpu84Text = cpuAnswer("Cpu") + QByteArray(84 - 35, '\0');
+    cpu84Text.replace(61, 5, "Panel");
+    const QByteArray cpu = cpuAnswer("Cpu");
+
+    QTest::newRow("one answer") << Answers{{"198.18.1.2", cpu}} << QStringList{"198.18.1.2|8080|Cpu, mode=RUN, DHCP=on"};
+    QTest::newRow("not an answer") << Answers{{"198.18.1.2", "WhereAreYou.02"}, {"198.18.1.3", {}}} << QStringList{};
+    QTest::newRow("later answer replaces, port lost")
+        << Answers{{"198.18.1.2", cpu}, {"198.18.1.3", panelAnswer(406, {})}, {"198.18.1.2", panelAnswer(84, "UN31")}}
+        << QStringList{"198.18.1.3|| ", "198.18.1.2||HMI device class HM504/HM507 (WinCE)"};
+    QTest::newRow("middle row replaced")
+        << Answers{{"a", cpu}, {"b", cpu}, {"c", cpu}, {"b", panelAnswer(148, "UN70")}}
+        << QStringList{"a|8080|Cpu, mode=RUN, DHCP=on", "c|8080|Cpu, mode=RUN, DHCP=on", "b||HMI device HMx705"};
+    QTest::newRow("address letters compared without case")
+        << Answers{{"fd00::a", cpu}, {"FD00::A", panelAnswer(406, {})}} << QStringList{"FD00::A|| "};
+    QTest::newRow("address with blanks is another address")
+        << Answers{{"198.18.1.2     ", cpu}, {"198.18.1.2", panelAnswer(406, {})}}
+        << QStringList{"198.18.1.2     |8080|Cpu, mode=RUN, DHCP=on", "198.18.1.2|| "};
+    QTest::newRow("148 bytes with space keeps the FPWEB2 row")
+        << Answers{{"198.18.1.2", web148}} << QStringList{"198.18.1.2||FPWEB2, ID=ID123, Project="};
+    QTest::newRow("CPU answer of 84 bytes keeps the panel row")
+        << Answers{{"198.18.1.2", cpu84}} << QStringList{"198.18.1.2||HMI device class HM510/HM513 (WinCE)"};
+    QTest::newRow("CPU answer of 84 bytes, panel text starts empty")
+        << Answers{{"198.18.1.2", cpu84Text}} << QStringList{"198.18.1.2||Panel "};
+}
+
+void TestDeviceSearch::listKeepsOneRowPerAddress()
+{
+    using Answers = QList<QPair<QString, QByteArray>>;
+    QFETCH(Answers, answers);
+    QFETCH(QStringList, rows);
+    Window1 w;
+    for (const auto& [ip, answer] : answers)
+        w.DecodeAnswerString(answer, ip);
+    QCOMPARE(listRows(w.Listbox_IP_List), rows);
+}
+
+void TestDeviceSearch::macColumns_data()
+{
+    QTest::addColumn<bool>("showMac");
+    QTest::addColumn<bool>("showVendor");
+    QTest::newRow("no MAC") << false << false;
+    QTest::newRow("vendor ticked, MAC not") << false << true;
+    QTest::newRow("MAC") << true << false;
+    QTest::newRow("MAC and vendor") << true << true;
+}
+
+void TestDeviceSearch::macColumns()
+{
+    QFETCH(bool, showMac);
+    QFETCH(bool, showVendor);
+
+    const QString ip = QStringLiteral("198.18.1.2");
+    int arpRuns = 0;
+    platform::ShellCommandRunner::setBackend([&](const QString& line, int) {
+        platform::CommandResult r;
+        if (line.trimmed() == QLatin1String("arp -a")) {
+            ++arpRuns;
+            r.output = QStringLiteral("\r\nInterface: 198.18.1.1 --- 0x2\r\n"
+                                      "  Internet Address      Physical Address      Type\r\n"
+                                      "  198.18.1.2            02-aa-bb-cc-dd-ee     dynamic   \r\n");
+        }
+        return r;
+    });
+
+    Window1 w;
+    {
+        // Set as a user would see them, without the handlers' rescans.
+        const QSignalBlocker b1(w.CheckBox_ShowMAC);
+        const QSignalBlocker b2(w.CheckBox_ShowMACvendor);
+        w.CheckBox_ShowMAC->setChecked(showMac);
+        w.CheckBox_ShowMACvendor->setChecked(showVendor);
+    }
+    w.Listbox_IP_List->setColumnCount(5);
+
+    // What the lookups give for this address, and what one lookup costs.
+    const QString mac = w.GetSingleMAC(ip);
+    const QString vendor = w.Get_MAC_vendor(mac);
+    const int runsPerLookup = arpRuns;
+    arpRuns = 0;
+
+    w.DecodeAnswerString(cpuAnswer("Cpu"), ip);
+    QCOMPARE(w.Listbox_IP_List->topLevelItemCount(), 1);
+    const QTreeWidgetItem* row = w.Listbox_IP_List->topLevelItem(0);
+    QCOMPARE(row->text(3), showMac ? mac : QString());
+    QCOMPARE(row->text(4), showMac && showVendor ? vendor : QString());
+    const int lookups = showMac ? (showVendor ? 2 : 1) : 0;
+    QCOMPARE(arpRuns, lookups * runsPerLookup);
+}
+
+QTEST_MAIN(TestDeviceSearch)
+#include "tst_device_search.moc"

@@ -1,0 +1,309 @@
+// A stand-in for the devices on a test host's link: it listens for the search requests,
+// prints one line per datagram it receives, and sends the answers it was given.
+//
+// Usage: quelmar_device_simulator [--listen PORT,PORT,...] [--answer RULE]... [--exit-after SECONDS]
+//   --listen       ports to receive on (bound to 0.0.0.0, broadcasts included); default 9090,8001,991
+//   --answer RULE  comma-separated key=value list:
+//                    on=PORT     the request port that triggers it (required)
+//                    hex=HEX     the payload (may be empty: an empty datagram)
+//                    delay=MS    wait this long after the request (default 0)
+//                    from=IP     send from this address of the host (default: the listening socket)
+//                    to=PORT     send to this port instead of the request's source port
+//                  Every request on the port triggers each of its answers once more.
+//   --exit-after   stop by itself after this many seconds (default 120)
+//
+// Output, one line each, flushed at once (times are CLOCK_MONOTONIC nanoseconds, shared by
+// every network namespace of the machine):
+//   ready
+//   rx port=P src=A:P dst=A ttl=T t=NS len=N hex=HEX
+//   tx from=A to=A:P t=NS len=N
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <netinet/in.h>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct AnswerRule
+{
+    int onPort = -1;
+    std::vector<unsigned char> payload;
+    long delayMs = 0;
+    std::string from;
+    int toPort = -1;
+};
+
+struct Pending
+{
+    long long dueNs;
+    const AnswerRule* rule;
+    sockaddr_in destination;
+    int listeningSocket;
+};
+
+long long nowNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+[[noreturn]] void fail(const std::string& message)
+{
+    std::fprintf(stderr, "quelmar_device_simulator: %s\n", message.c_str());
+    std::exit(2);
+}
+
+std::vector<unsigned char> parseHex(const std::string& hex)
+{
+    if (hex.size() % 2 != 0)
+        fail("odd number of hex digits");
+    std::vector<unsigned char> bytes;
+    bytes.reserve(hex.size() / 2);
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        const std::string pair = hex.substr(i, 2);
+        char* end = nullptr;
+        const long v = std::strtol(pair.c_str(), &end, 16);
+        if (end != pair.c_str() + 2)
+            fail("bad hex digits: " + pair);
+        bytes.push_back(static_cast<unsigned char>(v));
+    }
+    return bytes;
+}
+
+std::string toHex(const unsigned char* data, size_t n)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string s;
+    s.reserve(n * 2);
+    for (size_t i = 0; i < n; ++i) {
+        s += digits[data[i] >> 4];
+        s += digits[data[i] & 0xF];
+    }
+    return s;
+}
+
+long parseNumber(const std::string& text, const char* what)
+{
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || v < 0)
+        fail(std::string("bad ") + what + ": " + text);
+    return v;
+}
+
+AnswerRule parseAnswer(const std::string& text)
+{
+    AnswerRule rule;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t comma = text.find(',', start);
+        if (comma == std::string::npos)
+            comma = text.size();
+        const std::string item = text.substr(start, comma - start);
+        start = comma + 1;
+        if (item.empty())
+            continue;
+        const size_t eq = item.find('=');
+        if (eq == std::string::npos)
+            fail("answer item without '=': " + item);
+        const std::string key = item.substr(0, eq);
+        const std::string value = item.substr(eq + 1);
+        if (key == "on")
+            rule.onPort = int(parseNumber(value, "port"));
+        else if (key == "hex")
+            rule.payload = parseHex(value);
+        else if (key == "delay")
+            rule.delayMs = parseNumber(value, "delay");
+        else if (key == "from")
+            rule.from = value;
+        else if (key == "to")
+            rule.toPort = int(parseNumber(value, "port"));
+        else
+            fail("unknown answer item: " + key);
+    }
+    if (rule.onPort < 0)
+        fail("answer without on=PORT");
+    return rule;
+}
+
+int openSocket(const std::string& address, int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0)
+        fail("socket: " + std::string(std::strerror(errno)));
+    const int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+    ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof(one));
+    ::setsockopt(fd, IPPROTO_IP, IP_RECVTTL, &one, sizeof(one));
+    ::setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &one, sizeof(one));
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(static_cast<uint16_t>(port));
+    if (::inet_pton(AF_INET, address.c_str(), &local.sin_addr) != 1)
+        fail("bad address: " + address);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0)
+        fail("bind " + address + ":" + std::to_string(port) + ": " + std::strerror(errno));
+    return fd;
+}
+
+std::string addressText(const in_addr& a)
+{
+    char buf[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &a, buf, sizeof(buf));
+    return buf;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<int> ports{9090, 8001, 991};
+    std::vector<AnswerRule> answers;
+    long exitAfterS = 120;
+
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc)
+                fail("missing value after " + arg);
+            return argv[++i];
+        };
+        if (arg == "--listen") {
+            ports.clear();
+            const std::string list = value();
+            size_t start = 0;
+            while (start < list.size()) {
+                size_t comma = list.find(',', start);
+                if (comma == std::string::npos)
+                    comma = list.size();
+                ports.push_back(int(parseNumber(list.substr(start, comma - start), "port")));
+                start = comma + 1;
+            }
+        } else if (arg == "--answer") {
+            answers.push_back(parseAnswer(value()));
+        } else if (arg == "--exit-after") {
+            exitAfterS = parseNumber(value(), "time");
+        } else {
+            fail("unknown argument: " + arg);
+        }
+    }
+
+    std::map<int, int> listenerByPort; // port -> socket
+    std::vector<pollfd> pollSet;
+    for (int port : ports) {
+        const int fd = openSocket("0.0.0.0", port);
+        listenerByPort[port] = fd;
+        pollSet.push_back({fd, POLLIN, 0});
+    }
+    std::map<std::string, int> senderByAddress;
+    for (const AnswerRule& a : answers) {
+        if (!a.from.empty() && !senderByAddress.count(a.from))
+            senderByAddress[a.from] = openSocket(a.from, 0);
+    }
+
+    std::printf("ready\n");
+    std::fflush(stdout);
+
+    std::vector<Pending> pending;
+    const long long endNs = nowNs() + exitAfterS * 1000000000LL;
+    std::vector<unsigned char> buffer(65536);
+
+    for (;;) {
+        long long now = nowNs();
+        if (now >= endNs)
+            break;
+
+        // Send what is due, in order of due time.
+        for (;;) {
+            size_t best = pending.size();
+            for (size_t k = 0; k < pending.size(); ++k) {
+                if (pending[k].dueNs <= now && (best == pending.size() || pending[k].dueNs < pending[best].dueNs))
+                    best = k;
+            }
+            if (best == pending.size())
+                break;
+            const Pending p = pending[best];
+            pending.erase(pending.begin() + long(best));
+            const int fd = p.rule->from.empty() ? p.listeningSocket : senderByAddress[p.rule->from];
+            const long long t = nowNs();
+            const ssize_t sent = ::sendto(fd, p.rule->payload.data(), p.rule->payload.size(), 0,
+                                          reinterpret_cast<const sockaddr*>(&p.destination), sizeof(p.destination));
+            if (sent < 0)
+                std::fprintf(stderr, "quelmar_device_simulator: sendto: %s\n", std::strerror(errno));
+            std::printf("tx from=%s to=%s:%d t=%lld len=%zu\n",
+                        p.rule->from.empty() ? "listener" : p.rule->from.c_str(),
+                        addressText(p.destination.sin_addr).c_str(), ntohs(p.destination.sin_port), t,
+                        p.rule->payload.size());
+            std::fflush(stdout);
+            now = nowNs();
+        }
+
+        long long waitNs = endNs - now;
+        for (const Pending& p : pending)
+            waitNs = std::min(waitNs, p.dueNs - now);
+        const int timeoutMs = waitNs <= 0 ? 0 : int((waitNs + 999999) / 1000000);
+        const int ready = ::poll(pollSet.data(), pollSet.size(), timeoutMs);
+        if (ready < 0) {
+            if (errno == EINTR)
+                continue;
+            fail("poll: " + std::string(std::strerror(errno)));
+        }
+        for (size_t k = 0; k < pollSet.size(); ++k) {
+            if (!(pollSet[k].revents & POLLIN))
+                continue;
+            const int fd = pollSet[k].fd;
+            const int port = ports[k];
+            sockaddr_in source{};
+            iovec iov{buffer.data(), buffer.size()};
+            alignas(cmsghdr) unsigned char control[256];
+            msghdr msg{};
+            msg.msg_name = &source;
+            msg.msg_namelen = sizeof(source);
+            msg.msg_iov = &iov;
+            msg.msg_iovlen = 1;
+            msg.msg_control = control;
+            msg.msg_controllen = sizeof(control);
+            const ssize_t n = ::recvmsg(fd, &msg, 0);
+            const long long t = nowNs();
+            if (n < 0)
+                continue;
+            int ttl = -1;
+            std::string destination = "?";
+            for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+                if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_TTL)
+                    std::memcpy(&ttl, CMSG_DATA(c), sizeof(ttl));
+                if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
+                    in_pktinfo info{};
+                    std::memcpy(&info, CMSG_DATA(c), sizeof(info));
+                    destination = addressText(info.ipi_addr);
+                }
+            }
+            std::printf("rx port=%d src=%s:%d dst=%s ttl=%d t=%lld len=%zd hex=%s\n", port,
+                        addressText(source.sin_addr).c_str(), ntohs(source.sin_port), destination.c_str(), ttl, t,
+                        n, toHex(buffer.data(), size_t(n)).c_str());
+            std::fflush(stdout);
+
+            for (const AnswerRule& a : answers) {
+                if (a.onPort != port)
+                    continue;
+                Pending p{t + a.delayMs * 1000000LL, &a, source, fd};
+                if (a.toPort >= 0)
+                    p.destination.sin_port = htons(static_cast<uint16_t>(a.toPort));
+                pending.push_back(p);
+            }
+        }
+    }
+    return 0;
+}
