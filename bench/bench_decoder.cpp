@@ -6,7 +6,7 @@
 #include "platform/network_interfaces.h"
 
 // The benchmarks link no test library; they take the test-host helpers' sources directly.
-#include "common/test_hosts.cpp"
+#include "common/test_hosts.h"
 
 #include <QApplication>
 #include <QDir>
