@@ -1,9 +1,11 @@
 #include "main_window/window1.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFocusEvent>
 #include <QFont>
 #include <QHeaderView>
 #include <QLabel>
@@ -225,11 +227,18 @@ bool Window1::eventFilter(QObject* watched, QEvent* event)
         const auto* mouse = static_cast<QMouseEvent*>(event);
         const QPoint p = mouse->position().toPoint();
         Listbox_IP_List_MouseDown(Listbox_IP_List, p.x(), p.y()); // never consumes the press
-    } else if (watched == ComboBox_IP_Interfaces) {
-        if (event->type() == QEvent::FocusIn)
-            ComboBox_IP_Interfaces_GotFocus(ComboBox_IP_Interfaces);
-        else if (event->type() == QEvent::FocusOut)
-            ComboBox_IP_Interfaces_LostFocus(ComboBox_IP_Interfaces);
+    } else if (watched == ComboBox_IP_Interfaces
+               && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        // The box's own drop-down list (or the text's context menu) takes the focus only while
+        // it is open; treating that as a focus loss would replace typed text by the first row.
+        const bool popup = static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason
+                           || QApplication::activePopupWidget() != nullptr;
+        if (!popup) {
+            if (event->type() == QEvent::FocusIn)
+                ComboBox_IP_Interfaces_GotFocus(ComboBox_IP_Interfaces);
+            else
+                ComboBox_IP_Interfaces_LostFocus(ComboBox_IP_Interfaces);
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -1,0 +1,110 @@
+#include "discovery/adapter_headings.h"
+
+namespace discovery {
+
+namespace {
+const QChar Blank = QLatin1Char(' ');
+const QChar Dot = QLatin1Char('.');
+
+bool isDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+bool beginsWithBlank(const QString& line)
+{
+    return line.startsWith(Blank);
+}
+} // namespace
+
+QStringList splitAtCarriageReturns(const QString& output)
+{
+    QStringList lines;
+    QString current;
+    const qsizetype size = output.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = output.at(i);
+        if (c == QLatin1Char('\r')) {
+            lines.append(current);
+            current.clear();
+            ++i; // the LF of the pair
+        } else {
+            current.append(c);
+        }
+    }
+    lines.append(current);
+    return lines;
+}
+
+bool containsWholeAddress(const QString& line, const QString& address)
+{
+    if (address.isEmpty())
+        return false;
+    const qsizetype n = address.size();
+    for (qsizetype at = line.indexOf(address); at >= 0; at = line.indexOf(address, at + 1)) {
+        if (at > 0) {
+            const QChar before = line.at(at - 1);
+            if (isDigit(before))
+                continue;
+            if (before == Dot && at > 1 && isDigit(line.at(at - 2)))
+                continue;
+        }
+        const qsizetype end = at + n;
+        if (end < line.size()) {
+            const QChar after = line.at(end);
+            if (isDigit(after))
+                continue;
+            if (after == Dot && end + 1 < line.size() && isDigit(line.at(end + 1)))
+                continue;
+        }
+        return true;
+    }
+    return false;
+}
+
+QString adapterHeading(const QStringList& lines, const QString& address)
+{
+    QString heading;
+    qsizetype lineNo = lines.size() - 1;
+    while (lineNo >= 1) {
+        if (!containsWholeAddress(lines.at(lineNo), address)) {
+            --lineNo;
+            continue;
+        }
+        qsizetype walk = lineNo;
+        while (walk >= 0 && beginsWithBlank(lines.at(walk)))
+            --walk;
+        // walk < 0: every line up to the top is indented; walk == 0: nothing stands above.
+        if (walk <= 0) {
+            heading.clear();
+            break;
+        }
+        heading = lines.at(walk - 1);
+        lineNo = walk - 1;
+    }
+    return heading;
+}
+
+QStringList adapterHeadings(const QStringList& lines, const QStringList& addresses)
+{
+    QStringList headings;
+    headings.reserve(addresses.size());
+    for (const QString& address : addresses)
+        headings.append(adapterHeading(lines, address));
+    return headings;
+}
+
+QString interfaceRangeLine(const QString& address, const QString& heading)
+{
+    QString line;
+    if (!address.isEmpty()) {
+        const QStringList fields = address.split(Dot);
+        for (qsizetype i = 0; i < fields.size() && i < 3; ++i)
+            line += fields.at(i) + Dot;
+    }
+    line += QLatin1String("2...254 ");
+    line += heading;
+    return line;
+}
+
+} // namespace discovery

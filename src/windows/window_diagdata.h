@@ -1,0 +1,46 @@
+#pragma once
+
+#include "windows/design.h"
+
+#include <QWidget>
+
+class QPushButton;
+class QTreeWidget;
+
+// "List of PC own IP addresses": the PC's own IPv4 addresses with the adapter that carries
+// each. The main window fills the list; this window only places itself over the main window
+// and drives the main window's refresh timer while it is the active window.
+class Window_DiagData final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr QSize DesignSize{464, 185};
+    static constexpr QSize MaximumSize{800, 600};
+
+    // The live window, shown or hidden; a new one, shown, when there is none. A call made
+    // while the window is being created returns that window.
+    static Window_DiagData* Instance();
+
+    // Builds the window from its design (Instance() also shows it).
+    Window_DiagData();
+    Q_DISABLE_COPY_MOVE(Window_DiagData)
+
+    QPushButton* PushButton_close = nullptr;
+    QTreeWidget* Listbox_Own_IP_Interfaces = nullptr;
+
+    void PushButton_close_Action(QPushButton* button);
+    void Event_Activate();
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void Layout();
+    void CreateControls();
+    void _CreateControls0();
+
+    design::Anchors m_anchors{DesignSize};
+};
