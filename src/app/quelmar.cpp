@@ -6,7 +6,6 @@ Quelmar::Quelmar(int& argc, char** argv)
     : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Quelmar"));
-    setApplicationDisplayName(QStringLiteral("Quelmar"));
     setApplicationVersion(QString::fromLatin1(ShortVersion));
 }
 
