@@ -3,7 +3,9 @@
 #include "common/isolation.h"
 #include "common/test_hosts.h"
 #include "main_window/window1.h"
+#include "platform/message_box.h"
 #include "platform/network_interfaces.h"
+#include "windows/window_diagdata.h"
 #include "platform/shell_command_runner.h"
 
 #include <QCheckBox>
@@ -260,6 +262,7 @@ private Q_SLOTS:
     void portTakenFallsBack();
     void scanAskedForDuringScan_data();
     void scanAskedForDuringScan();
+    void openingSendsOneScan();
 
     void listKeepsOneRowPerAddress_data();
     void listKeepsOneRowPerAddress();
@@ -456,6 +459,33 @@ void TestDeviceSearch::lateAnswerListed()
     QTRY_COMPARE_WITH_TIMEOUT(w.Listbox_IP_List->topLevelItemCount(), 1, 8000);
     QCOMPARE(listRows(w.Listbox_IP_List),
              QStringList{host.hostAddress() + "||HMI device class HM510/HM513 (WinCE)"});
+}
+
+// Opening the main window ends with the first scan, and only one.
+void TestDeviceSearch::openingSendsOneScan()
+{
+    TestHost host(1);
+    START_HOST(host);
+    Simulator sim;
+    START_SIMULATOR(sim, host, {answerRule(8001, panelAnswer(84, "UN31"))});
+
+    QStringList messages; // the vendor file is not in the test's working directory
+    platform::setMessageHook([&messages](const QString& text) { messages << text; });
+    Window1* w = Window1::Instance();
+    platform::setMessageHook(nullptr);
+
+    QVERIFY(sim.sync());
+    const QList<Received> rx = sim.received();
+    QCOMPARE(rx.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(rx.at(i).port, int(expectedRequests.at(i).first));
+        QCOMPARE(rx.at(i).payload, expectedRequests.at(i).second);
+    }
+    QTRY_COMPARE(listRows(w->Listbox_IP_List),
+                 QStringList{host.hostAddress() + "||HMI device class HM504/HM507 (WinCE)"});
+
+    delete Window_DiagData::Instance();
+    delete w;
 }
 
 void TestDeviceSearch::ownRequestsNeverComeBack()
