@@ -1,3 +1,4 @@
+#include "discovery/adapter_headings.h"
 #include "common/isolation.h"
 #include "common/test_hosts.h"
 #include "platform/network_interfaces.h"
@@ -68,35 +69,10 @@ QString arpLineFor(const QString& output, const QString& address)
     return {};
 }
 
-// The adapter heading that the own-address list finds for `address` in the "ipconfig" text
-// (lines cut at CR, upward scan, walk up over indented lines, the line above is the heading).
+// The adapter heading that the own-address list finds for `address` in the "ipconfig" text.
 QString headingFor(const QString& output, const QString& address)
 {
-    QStringList lines{QString()};
-    for (qsizetype i = 0; i < output.size(); ++i) {
-        if (output.at(i) == u'\r') {
-            lines.append(QString());
-            ++i;
-        } else {
-            lines.last() += output.at(i);
-        }
-    }
-    QString heading;
-    qsizetype line = lines.size() - 1;
-    while (line >= 1) {
-        if (lines.at(line).contains(address)) {
-            qsizetype walk = line;
-            while (walk > 0 && lines.at(walk).startsWith(u' '))
-                --walk;
-            if (walk == 0)
-                return {};
-            heading = lines.at(walk - 1);
-            line = walk - 1;
-            continue;
-        }
-        --line;
-    }
-    return heading;
+    return discovery::adapterHeading(discovery::splitAtCarriageReturns(output), address);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "discovery/adapter_headings.h"
 #include "platform/stand_in_commands.h"
 
 #include <QHostAddress>
@@ -17,37 +18,10 @@ QByteArray mac(const char* hex)
     return QByteArray::fromHex(hex);
 }
 
-// How the own-address list finds an address's adapter in the "ipconfig" text: lines are cut
-// at CR (the LF after it skipped); scanning upward from the last line to line 1, a line that
-// holds the address is walked up over indented lines, and the line above the first line
-// that does not begin with a blank is the heading. The topmost hit wins.
+// The adapter heading that the own-address list finds for `address` in the "ipconfig" text.
 QString headingFor(const QString& output, const QString& address)
 {
-    QStringList lines{QString()};
-    for (qsizetype i = 0; i < output.size(); ++i) {
-        if (output.at(i) == u'\r') {
-            lines.append(QString());
-            ++i;
-        } else {
-            lines.last() += output.at(i);
-        }
-    }
-    QString heading;
-    qsizetype line = lines.size() - 1;
-    while (line >= 1) {
-        if (lines.at(line).contains(address)) {
-            qsizetype walk = line;
-            while (walk > 0 && lines.at(walk).startsWith(u' '))
-                --walk;
-            if (walk == 0)
-                return QStringLiteral("<walk reached line 0>");
-            heading = lines.at(walk - 1);
-            line = walk - 1;
-            continue;
-        }
-        --line;
-    }
-    return heading;
+    return discovery::adapterHeading(discovery::splitAtCarriageReturns(output), address);
 }
 
 } // namespace
