@@ -1,5 +1,7 @@
 #pragma once
 
+#include "discovery/vendor_table.h"
+
 #include <QMutex>
 #include <QString>
 
@@ -27,6 +29,11 @@ NetScanTable& NetScanResults();
 extern bool Select_First_Interface;
 // The vendor check box's handler ignores the change that the MAC check box's handler makes.
 extern bool Ignore_Vendor_Action;
+// The MAC vendor table: empty at start-up, loaded once from the vendor file when the main
+// window opens (before any scan or sweep), only read afterwards, also by the sweep thread.
+discovery::VendorTable& MAC_Vendor_Table();
+// Index of the last loaded row of MAC_Vendor_Table; -1 when nothing was loaded.
+extern int MAC_Vendor_Last;
 // The device-list row under the pointer at the last mouse-down; -1 over no row.
 extern qint64 Clicked_Row;
 

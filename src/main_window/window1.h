@@ -108,6 +108,10 @@ public:
     void Delete_double_listed_IP_line();
     void AddDeviceRow(const QString& ip, const QString* portText, const QString& unitText);
 
+Q_SIGNALS:
+    // MAC columns: raised each time a MAC check box's handler starts a scan (tests count them).
+    void macColumnScanStarting();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -118,6 +122,9 @@ private:
     void CreateControls();
     void _CreateControls0();
     void showListContextMenu(const QPoint& position);
+
+    // MAC columns.
+    void resetVendorCheckBox();
 
     design::Anchors m_anchors{DesignSize};
     bool m_quitting = false;

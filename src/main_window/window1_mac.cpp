@@ -1,26 +1,109 @@
 // MAC lookup, the vendor table and the MAC columns.
 #include "main_window/window1.h"
 
-#include <QCheckBox>
+#include "app/module_state.h"
+#include "discovery/arp_lookup.h"
+#include "discovery/vendor_table.h"
+#include "platform/message_box.h"
+#include "platform/shell_command_runner.h"
 
-QString Window1::GetSingleMAC(const QString&)
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTreeWidget>
+
+// Runs on the GUI thread and on the sweep thread: a runner of its own per call, and the
+// message box goes through showMessage, which hands it to the GUI thread.
+QString Window1::GetSingleMAC(const QString& ipAddress)
 {
-    return {};
+    platform::ShellCommandRunner runner;
+    // Only gives the system cause to resolve the address; not waited for, result not read.
+    runner.execute(QStringLiteral("start /min ping ") + ipAddress + QStringLiteral(" -n 1"));
+    runner.execute(QStringLiteral("arp -a"));
+    if (runner.errorCode() != 0)
+        platform::showMessage(QStringLiteral("Error in shell_cmd = 'arp -a '") + QString::number(runner.errorCode()));
+    return discovery::macFromArpOutput(runner.result(), ipAddress);
 }
 
-QString Window1::Get_MAC_vendor(const QString&)
+QString Window1::Get_MAC_vendor(const QString& macAddress)
 {
-    return {};
+    if (Module::MAC_Vendor_Last < 0)
+        return {};
+    return Module::MAC_Vendor_Table().vendorOf(macAddress);
 }
 
 void Window1::get_MAC_CSV_file()
 {
+    discovery::VendorTable& table = Module::MAC_Vendor_Table();
+    table.clear();
+    Module::MAC_Vendor_Last = -1;
+
+    const QString directory = QDir::currentPath();
+    if (directory.isEmpty())
+        return;
+    const QString path = QDir(directory).absoluteFilePath(QLatin1String(discovery::VendorFileName));
+    if (!QFileInfo::exists(path)) {
+        platform::showMessage(QDir::toNativeSeparators(path) + QStringLiteral(" does not exist."));
+        return;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    table.load(file.readAll());
+    Module::MAC_Vendor_Last = int(table.size()) - 1;
+}
+
+// Unticks the vendor box without its handler taking that for the user's change. Qt raises
+// the change (and so the handler, which clears the flag) only when the value changes; the
+// flag is cleared here as well so that it can never swallow the user's next click.
+void Window1::resetVendorCheckBox()
+{
+    Module::Ignore_Vendor_Action = true;
+    CheckBox_ShowMACvendor->setChecked(false);
+    Module::Ignore_Vendor_Action = false;
 }
 
 void Window1::CheckBox_ShowMAC_Action(QCheckBox*)
 {
+    // The list's columns, not the box's value, say which way to go.
+    if (Listbox_IP_List->columnCount() > 3) {
+        Listbox_IP_List->setColumnCount(3);
+        design::setColumnWidths(Listbox_IP_List, QStringLiteral("100,50"));
+        resetVendorCheckBox();
+        CheckBox_ShowMACvendor->setVisible(false);
+        Listbox_IP_List->repaint();
+        BevelButton_NetScan->setVisible(false);
+        ComboBox_IP_Interfaces->setVisible(false);
+        return;
+    }
+    Listbox_IP_List->setColumnCount(4);
+    design::setColumnWidths(Listbox_IP_List, QStringLiteral("100,50,300"));
+    Listbox_IP_List->headerItem()->setText(3, QStringLiteral("MAC"));
+    resetVendorCheckBox();
+    CheckBox_ShowMACvendor->setVisible(true);
+    BevelButton_NetScan->setVisible(true);
+    ComboBox_IP_Interfaces->setVisible(true);
+    Q_EMIT macColumnScanStarting();
+    UDP_send_main();
 }
 
 void Window1::CheckBox_ShowMACvendor_Action(QCheckBox*)
 {
+    if (Module::Ignore_Vendor_Action) {
+        Module::Ignore_Vendor_Action = false;
+        return;
+    }
+    if (Listbox_IP_List->columnCount() == 5) {
+        Listbox_IP_List->setColumnCount(4);
+        design::setColumnWidths(Listbox_IP_List, QStringLiteral("100,50,300"));
+        return;
+    }
+    Listbox_IP_List->setColumnCount(5);
+    design::setColumnWidths(Listbox_IP_List, QStringLiteral("100,50,300,120"));
+    Listbox_IP_List->headerItem()->setText(4, QStringLiteral("MAC vendor"));
+    Q_EMIT macColumnScanStarting();
+    UDP_send_main();
 }

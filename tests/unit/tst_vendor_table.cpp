@@ -1,0 +1,251 @@
+#include "discovery/vendor_table.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using discovery::VendorTable;
+
+namespace {
+const QString RegistryDir = QStringLiteral("/usr/share/ieee-data");
+
+VendorTable loaded(const QByteArray& content)
+{
+    VendorTable table;
+    table.load(content);
+    return table;
+}
+} // namespace
+
+class TestVendorTable : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    VendorTable m_registry; // made from the IEEE registry by scripts/make-vendor-file
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(QFile::exists(RegistryDir + QStringLiteral("/oui.csv")),
+                 "The IEEE registry is missing: install Debian's ieee-data (scripts/setup does).");
+        QVERIFY(m_dir.isValid());
+        const QString script = QFINDTESTDATA("../../scripts/make-vendor-file");
+        QVERIFY2(!script.isEmpty(), "scripts/make-vendor-file not found");
+        const QString out = m_dir.filePath(QLatin1String(discovery::VendorFileName));
+        QProcess make;
+        make.start(script, {out});
+        QVERIFY(make.waitForFinished(60000));
+        QVERIFY2(make.exitStatus() == QProcess::NormalExit && make.exitCode() == 0,
+                 make.readAllStandardError().constData());
+        QFile file(out);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        m_registry.load(file.readAll());
+    }
+
+    // Rules of one small vendor file: content, a MAC address, the vendor it gets.
+    void lookup_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("mac");
+        QTest::addColumn<QString>("vendor");
+
+        const QByteArray intel = "00-1B-21\tIntel Corporate\n";
+        QTest::newRow("plain prefix") << intel << "00-1B-21-3A-4B-5C" << "Intel Corporate";
+        QTest::newRow("no match") << intel << "00-1B-22-3A-4B-5C" << "";
+        QTest::newRow("empty MAC") << intel << "" << "";
+        QTest::newRow("MAC shorter than prefix") << intel << "00-1B-2" << "";
+        QTest::newRow("heading loaded as row 0 matches its own text")
+            << QByteArray("Mac Prefix\tVendor Name\n00-1B-21\tIntel\n") << "mac prefix 1" << "Vendor Name";
+        QTest::newRow("heading does not hide the rows below")
+            << QByteArray("Mac Prefix\tVendor Name\n00-1B-21\tIntel\n") << "00-1B-21-00-00-01" << "Intel";
+        QTest::newRow("lower-case prefix") << QByteArray("00-1b-2c\tLower\n") << "00-1B-2C-00-00-01" << "Lower";
+        QTest::newRow("lower-case MAC") << QByteArray("00-1B-2C\tUpper\n") << "00-1b-2c-00-00-01" << "Upper";
+        QTest::newRow("colon prefix never matches") << QByteArray("00:1B:21\tColons\n") << "00-1B-21-3A-4B-5C" << "";
+        QTest::newRow("top row wins over a longer lower one")
+            << QByteArray("70-B3-D5\tIEEE Registration Authority\n70-B3-D5-F2-F\tTELEPLATFORMS\n")
+            << "70-B3-D5-F2-F0-01" << "IEEE Registration Authority";
+        QTest::newRow("longer top row wins")
+            << QByteArray("70-B3-D5-F2-F\tTELEPLATFORMS\n70-B3-D5\tIEEE Registration Authority\n")
+            << "70-B3-D5-F2-F0-01" << "TELEPLATFORMS";
+        QTest::newRow("shorter row still serves the rest of its block")
+            << QByteArray("70-B3-D5-F2-F\tTELEPLATFORMS\n70-B3-D5\tIEEE Registration Authority\n")
+            << "70-B3-D5-F3-00-01" << "IEEE Registration Authority";
+        QTest::newRow("same prefix twice: first wins, whatever the case")
+            << QByteArray("00-1b-21\tFirst\n00-1B-21\tSecond\n") << "00-1B-21-00-00-01" << "First";
+        QTest::newRow("fields after the second TAB ignored")
+            << QByteArray("00-1B-21\tIntel\tCorporate\tMY\n") << "00-1B-21-3A-4B-5C" << "Intel";
+        QTest::newRow("CR LF ends leave no CR in the name")
+            << QByteArray("00-1B-20\tA\r\n00-1B-21\tIntel\r\n") << "00-1B-21-3A-4B-5C" << "Intel";
+        QTest::newRow("last line without an end") << QByteArray("00-1B-20\tA\n00-1B-21\tIntel") << "00-1B-21-3A"
+                                                  << "Intel";
+        QTest::newRow("UTF-8 name") << QByteArray("58-B5-68\tSECURITAS DIRECT ESPA\xC3\x91" "A, SAU\n")
+                                    << "58-B5-68-01-02-03" << QString::fromUtf8("SECURITAS DIRECT ESPAÑA, SAU");
+        QTest::newRow("byte-order mark dropped") << QByteArray("\xEF\xBB\xBF" "00-1B-21\tIntel\n") << "00-1B-21-3A"
+                                                 << "Intel";
+        QTest::newRow("empty prefix names no one")
+            << QByteArray("\tEveryone\n00-1B-21\tIntel\n") << "AA-BB-CC-DD-EE-FF" << "";
+        QTest::newRow("line without TAB skipped")
+            << QByteArray("just a note\n00-1B-21\tIntel\n") << "00-1B-21-3A" << "Intel";
+        QTest::newRow("row without a vendor name") << QByteArray("00-1B-21\t\n") << "00-1B-21-3A" << "";
+    }
+
+    void lookup()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, mac);
+        QFETCH(QString, vendor);
+        const VendorTable table = loaded(content);
+        QCOMPARE(table.vendorOf(mac), vendor);
+        QCOMPARE(table.vendorOfByScan(mac), vendor);
+    }
+
+    // Which lines become rows, in file order.
+    void rows_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("prefixes");
+        QTest::addColumn<QStringList>("vendors");
+
+        QTest::newRow("heading is row 0") << QByteArray("Mac Prefix\tVendor Name\r\n00-1B-21\tIntel\r\n")
+                                          << QStringList{"Mac Prefix", "00-1B-21"}
+                                          << QStringList{"Vendor Name", "Intel"};
+        QTest::newRow("skipped lines take no row")
+            << QByteArray("\n\tnobody\nno tab here\r\n00-1B-21\tIntel\tx\n\n")
+            << QStringList{"00-1B-21"} << QStringList{"Intel"};
+        QTest::newRow("empty file") << QByteArray() << QStringList{} << QStringList{};
+        QTest::newRow("CR inside a name stays, only the line end goes")
+            << QByteArray("00-1B-21\tA\rB\r\n") << QStringList{"00-1B-21"} << QStringList{"A\rB"};
+    }
+
+    void rows()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, prefixes);
+        QFETCH(QStringList, vendors);
+        const VendorTable table = loaded(content);
+        QCOMPARE(table.size(), prefixes.size());
+        for (qsizetype i = 0; i < table.size(); ++i) {
+            QCOMPARE(table.row(i).prefix, prefixes.at(i));
+            QCOMPARE(table.row(i).vendor, vendors.at(i));
+        }
+    }
+
+    void loadReplacesEarlierRows()
+    {
+        VendorTable table = loaded("00-1B-21\tIntel\n");
+        table.load("00-0E-8C\tSiemens AG\n");
+        QCOMPARE(table.size(), 1);
+        QCOMPARE(table.vendorOf(u"00-1B-21-00-00-01"), QString());
+        QCOMPARE(table.vendorOf(u"00-0E-8C-00-00-01"), QStringLiteral("Siemens AG"));
+    }
+
+    // No fixed row limit: rows far beyond 100001 load and are found.
+    void manyRows()
+    {
+        QByteArray content;
+        const int count = 150000;
+        for (int i = 0; i < count; ++i)
+            content += QByteArray::number(i, 16).rightJustified(6, '0').toUpper() + "\tV" + QByteArray::number(i) + "\n";
+        const VendorTable table = loaded(content);
+        QCOMPARE(table.size(), count);
+        QCOMPARE(table.vendorOf(u"0249EF-rest"), QStringLiteral("V149999")); // the last row
+        QCOMPARE(table.vendorOf(u"000000-rest"), QStringLiteral("V0"));
+    }
+
+    // The index gives the same vendor as walking the rows, on tables mixing prefix lengths,
+    // letter cases and prefixes that nest inside each other.
+    void indexAgreesWithScan()
+    {
+        QRandomGenerator random(4711);
+        const QString digits = QStringLiteral("0123456789ABCDEFabcdef-");
+        auto randomText = [&](int length) {
+            QString text;
+            for (int i = 0; i < length; ++i)
+                text += digits.at(random.bounded(int(digits.size())));
+            return text;
+        };
+        for (int round = 0; round < 20; ++round) {
+            VendorTable table;
+            QStringList macs;
+            for (int r = 0; r < 300; ++r) {
+                // Short prefixes over a small alphabet, so that rows nest and collide often.
+                const QString prefix = randomText(1 + random.bounded(4)).replace(QLatin1Char('-'), QLatin1Char('0'))
+                                           .left(1 + random.bounded(4));
+                table.append(prefix, QStringLiteral("row %1").arg(r));
+                macs << prefix + randomText(random.bounded(6));
+            }
+            for (int m = 0; m < 200; ++m)
+                macs << randomText(random.bounded(8));
+            for (const QString& mac : std::as_const(macs))
+                QCOMPARE(table.vendorOf(mac), table.vendorOfByScan(mac));
+        }
+    }
+
+    // The registry's own rows name real devices; the longer registrations win over the
+    // IEEE's MA-L blocks that hold them.
+    void registry_data()
+    {
+        QTest::addColumn<QString>("mac");
+        QTest::addColumn<QString>("vendor");
+        QTest::newRow("MA-L Intel") << "00-1B-21-3A-4B-5C" << "Intel Corporate";
+        QTest::newRow("MA-L Rockwell") << "08-61-95-12-34-56" << "Rockwell Automation";
+        QTest::newRow("MA-L Siemens") << "00-0E-8C-01-02-03" << "Siemens AG";
+        QTest::newRow("MA-L lower-case MAC") << "00-0e-8c-01-02-03" << "Siemens AG";
+        QTest::newRow("MA-L UTF-8 name") << "58-B5-68-01-02-03" << QString::fromUtf8("SECURITAS DIRECT ESPAÑA, SAU");
+        QTest::newRow("MA-L name with a TAB in the registry") << "90-12-34-00-00-01"
+                                                              << "Shenzhen YOUHUA Technology Co., Ltd";
+        QTest::newRow("MA-M") << "20-85-93-B1-22-33" << "IOG Products LLC";
+        QTest::newRow("MA-M name with a leading TAB") << "84-11-C2-31-22-33" << "FUJIFILM Healthcare Corporation";
+        QTest::newRow("MA-S inside the IEEE's block") << "70-B3-D5-F2-F0-01" << "TELEPLATFORMS";
+        QTest::newRow("IAB inside the IEEE's block") << "00-50-C2-7D-5A-BC" << "DEUTA-WERKE GmbH";
+        QTest::newRow("unassigned MA-S of the IEEE's block")
+            << "70-B3-D5-1E-C0-01" << "IEEE Registration Authority";
+        QTest::newRow("locally administered") << "02-00-00-00-00-01" << "";
+        QTest::newRow("empty MAC") << "" << "";
+    }
+
+    void registry()
+    {
+        QFETCH(QString, mac);
+        QFETCH(QString, vendor);
+        QVERIFY2(m_registry.size() > 40000, qPrintable(QString::number(m_registry.size())));
+        QCOMPARE(m_registry.vendorOf(mac), vendor);
+        QCOMPARE(m_registry.vendorOfByScan(mac), vendor);
+    }
+
+    // Every row of the made file has the program's prefix form and a name without line
+    // breaks or TABs.
+    void registryFileForm()
+    {
+        const QRegularExpression prefixForm(QStringLiteral("^[0-9A-F]{2}(-[0-9A-F]{2}){2}(-[0-9A-F]|-[0-9A-F]{2}-[0-9A-F])?$"));
+        for (qsizetype i = 0; i < m_registry.size(); ++i) {
+            const auto& row = m_registry.row(i);
+            QVERIFY2(prefixForm.match(row.prefix).hasMatch(), qPrintable(row.prefix));
+            QVERIFY2(!row.vendor.contains(QLatin1Char('\r')) && !row.vendor.contains(QLatin1Char('\t')),
+                     qPrintable(row.prefix));
+        }
+    }
+
+    void makeVendorFileFailsWithoutRegistry()
+    {
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("vendors.csv"));
+        QProcess make;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("IEEE_DATA_DIR"), dir.filePath(QStringLiteral("no-such-dir")));
+        make.setProcessEnvironment(env);
+        make.start(QFINDTESTDATA("../../scripts/make-vendor-file"), {out});
+        QVERIFY(make.waitForFinished(60000));
+        QCOMPARE_NE(make.exitCode(), 0);
+        QVERIFY(make.readAllStandardError().contains("ieee-data"));
+        QVERIFY(!QFile::exists(out));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestVendorTable)
+#include "tst_vendor_table.moc"
