@@ -1,0 +1,160 @@
+// MAC vendor table with the full IEEE registry (Debian's ieee-data, made into the vendor file
+// by scripts/make-vendor-file): loading the file, and one lookup through the index against
+// walking the rows in file order.
+#include "app/module_state.h"
+#include "discovery/vendor_table.h"
+#include "main_window/window1.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+QTemporaryDir* g_dir = nullptr;
+discovery::VendorTable* g_table = nullptr;
+
+QString vendorFilePath()
+{
+    return g_dir->filePath(QLatin1String(discovery::VendorFileName));
+}
+
+bool makeVendorFile()
+{
+    const QString script =
+        QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath(QStringLiteral("../scripts/make-vendor-file"));
+    QProcess make;
+    make.setProcessChannelMode(QProcess::ForwardedChannels);
+    make.start(script, {vendorFilePath()});
+    return make.waitForFinished(120000) && make.exitStatus() == QProcess::NormalExit && make.exitCode() == 0;
+}
+
+QByteArray vendorFileContent()
+{
+    QFile file(vendorFilePath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+enum Sample { RegistryHits, MaLHits, Misses };
+
+// 1024 MAC addresses: ones that the registry names (drawn from all its rows, or from its
+// MA-L rows, which stand last in the file), or ones in locally administered space that no
+// row names.
+QStringList sampleMacs(Sample sample)
+{
+    QRandomGenerator random(42);
+    const QString hex = QStringLiteral("0123456789ABCDEF");
+    QStringList macs;
+    while (macs.size() < 1024) {
+        QString mac = QStringLiteral("00-00-00-00-00-00");
+        for (qsizetype i = 0; i < mac.size(); ++i) {
+            if (mac.at(i) != u'-')
+                mac[i] = hex.at(random.bounded(16));
+        }
+        if (sample == Misses) {
+            mac[1] = u'2';
+        } else {
+            const QString& prefix = g_table->row(random.bounded(int(g_table->size()))).prefix;
+            if (sample == MaLHits && prefix.size() != 8)
+                continue;
+            mac.replace(0, prefix.size(), prefix);
+        }
+        macs << mac;
+    }
+    return macs;
+}
+
+void BM_VendorLookupIndexed(benchmark::State& state)
+{
+    const QStringList macs = sampleMacs(Sample(state.range(0)));
+    qsizetype i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(g_table->vendorOf(macs.at(i)));
+        i = (i + 1) & 1023;
+    }
+    state.counters["rows"] = double(g_table->size());
+}
+BENCHMARK(BM_VendorLookupIndexed)->Arg(RegistryHits)->Arg(MaLHits)->Arg(Misses)->ArgName("sample");
+
+void BM_VendorLookupLinear(benchmark::State& state)
+{
+    const QStringList macs = sampleMacs(Sample(state.range(0)));
+    qsizetype i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(g_table->vendorOfByScan(macs.at(i)));
+        i = (i + 1) & 1023;
+    }
+    state.counters["rows"] = double(g_table->size());
+}
+BENCHMARK(BM_VendorLookupLinear)->Arg(RegistryHits)->Arg(MaLHits)->Arg(Misses)->ArgName("sample")
+    ->Unit(benchmark::kMicrosecond);
+
+// Reading and parsing the file, index included.
+void BM_VendorFileParse(benchmark::State& state)
+{
+    const QByteArray content = vendorFileContent();
+    for (auto _ : state) {
+        discovery::VendorTable table;
+        table.load(content);
+        benchmark::DoNotOptimize(table.size());
+    }
+    state.SetBytesProcessed(state.iterations() * content.size());
+}
+BENCHMARK(BM_VendorFileParse)->Unit(benchmark::kMillisecond);
+
+// The whole start-up load as the main window does it: the file from the working directory.
+void BM_GetMacCsvFile(benchmark::State& state)
+{
+    QDir::setCurrent(g_dir->path());
+    Window1 window;
+    for (auto _ : state) {
+        window.get_MAC_CSV_file();
+        benchmark::DoNotOptimize(Module::MAC_Vendor_Last);
+    }
+    state.counters["rows"] = double(Module::MAC_Vendor_Last + 1);
+}
+BENCHMARK(BM_GetMacCsvFile)->Unit(benchmark::kMillisecond);
+
+// One vendor lookup through the main window, as the device list and the sweep make it.
+void BM_GetMacVendor(benchmark::State& state)
+{
+    QDir::setCurrent(g_dir->path());
+    Window1 window;
+    window.get_MAC_CSV_file();
+    const QStringList macs = sampleMacs(RegistryHits);
+    qsizetype i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(window.Get_MAC_vendor(macs.at(i)));
+        i = (i + 1) & 1023;
+    }
+}
+BENCHMARK(BM_GetMacVendor);
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    Module::createModuleTables();
+    QTemporaryDir dir;
+    g_dir = &dir;
+    if (!makeVendorFile()) {
+        std::fprintf(stderr, "bench_vendor: could not make the vendor file (is ieee-data installed?)\n");
+        return 1;
+    }
+    discovery::VendorTable table;
+    table.load(vendorFileContent());
+    g_table = &table;
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
