@@ -17,7 +17,8 @@
 #include <memory>
 
 // Scans are counted by Window1::macColumnScanStarting, raised right before the handlers call
-// UDP_send_main, so the count does not depend on what a scan does to the list.
+// UDP_send_main, so the count does not depend on what a scan does to the list; a marker row
+// put in the list before each click shows the scan's own first effect (it empties the list).
 class TestMacColumns : public QObject
 {
     Q_OBJECT
@@ -124,9 +125,13 @@ private Q_SLOTS:
         for (qsizetype i = 0; i < clicks.size(); ++i) {
             QCheckBox* box = clicks.at(i) == u'M' ? w.CheckBox_ShowMAC : w.CheckBox_ShowMACvendor;
             const QString step = QStringLiteral("click %1 (%2)").arg(i + 1).arg(clicks.at(i));
+            new QTreeWidgetItem(w.Listbox_IP_List, {QStringLiteral("198.18.9.9")});
             QVERIFY2(click(box), qPrintable(step + QStringLiteral(": box hidden")));
             QVERIFY2(scanSpy.size() == scans.at(i).digitValue(),
                      qPrintable(step + QStringLiteral(": %1 scans").arg(scanSpy.size())));
+            QVERIFY2((w.Listbox_IP_List->topLevelItemCount() == 0) == (scanSpy.size() > 0),
+                     qPrintable(step + QStringLiteral(": list emptied without a scan, or a scan left it")));
+            w.Listbox_IP_List->clear();
             scanSpy.clear();
             verifyConfiguration(columns.at(i).digitValue());
             if (QTest::currentTestFailed())
