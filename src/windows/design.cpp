@@ -71,8 +71,11 @@ void setUpListBox(QTreeWidget* list, const QStringList& headings)
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     list->header()->setSectionsMovable(false);
     list->setAttribute(Qt::WA_MacShowFocusRect, false);
+    // Once items carry a style of their own, the selection must be styled too, or a selected
+    // row loses its highlight and shows highlighted (white) text on white.
     list->setStyleSheet(QStringLiteral(
-        "QTreeView::item { border-right: 1px dotted palette(mid); border-bottom: 1px dotted palette(mid); }"));
+        "QTreeView::item { border-right: 1px dotted palette(mid); border-bottom: 1px dotted palette(mid); }"
+        "QTreeView::item:selected { background: palette(highlight); color: palette(highlighted-text); }"));
 }
 
 int centredLeft(int mainLeft, int mainWidth, int ownWidth)

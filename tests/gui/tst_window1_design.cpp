@@ -217,6 +217,36 @@ private Q_SLOTS:
         QCOMPARE(seen, order);
     }
 
+    // A selected row must stand out from the others, whatever the list's item style does.
+    void selectedRowIsHighlighted()
+    {
+        Window1 w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        for (const char* address : {"198.18.1.2", "198.18.1.3"}) {
+            auto* item = new QTreeWidgetItem(w.Listbox_IP_List);
+            item->setText(0, QLatin1String(address));
+            item->setText(2, QStringLiteral("FP7 CPU, mode = -, DHCP=on"));
+        }
+        QTreeWidgetItem* selected = w.Listbox_IP_List->topLevelItem(0);
+        w.Listbox_IP_List->setCurrentItem(selected);
+        QVERIFY(selected->isSelected());
+
+        const QImage picture = w.Listbox_IP_List->viewport()->grab().toImage();
+        const QRect row = w.Listbox_IP_List->visualItemRect(selected);
+        // Far right of the unit column: no text there, only the row's background.
+        const QPoint probe(row.right() - 20, row.center().y());
+        const QColor painted = picture.pixelColor(probe * picture.devicePixelRatio());
+        const QPalette palette = w.Listbox_IP_List->palette();
+        const QList<QColor> highlights{palette.color(QPalette::Active, QPalette::Highlight),
+                                       palette.color(QPalette::Inactive, QPalette::Highlight)};
+        QVERIFY2(highlights.contains(painted),
+                 qPrintable(QStringLiteral("selected row painted %1").arg(painted.name())));
+        const QRect other = w.Listbox_IP_List->visualItemRect(w.Listbox_IP_List->topLevelItem(1));
+        QVERIFY(!highlights.contains(picture.pixelColor(QPoint(other.right() - 20, other.center().y())
+                                                        * picture.devicePixelRatio())));
+    }
+
     void instanceReturnsTheOneWindow()
     {
         auto* first = new Window1;
