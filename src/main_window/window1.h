@@ -109,8 +109,8 @@ public:
     void AddDeviceRow(const QString& ip, const QString* portText, const QString& unitText);
 
 Q_SIGNALS:
-    // MAC columns: raised each time a MAC check box's handler starts a scan (tests count them).
-    void macColumnScanStarting();
+    // Raised as each scan begins, after a deferred request as well.
+    void scanStarting();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -86,7 +86,6 @@ void Window1::CheckBox_ShowMAC_Action(QCheckBox*)
     CheckBox_ShowMACvendor->setVisible(true);
     BevelButton_NetScan->setVisible(true);
     ComboBox_IP_Interfaces->setVisible(true);
-    Q_EMIT macColumnScanStarting();
     UDP_send_main();
 }
 
@@ -104,6 +103,5 @@ void Window1::CheckBox_ShowMACvendor_Action(QCheckBox*)
     Listbox_IP_List->setColumnCount(5);
     design::setColumnWidths(Listbox_IP_List, QStringLiteral("100,50,300,120"));
     Listbox_IP_List->headerItem()->setText(4, QStringLiteral("MAC vendor"));
-    Q_EMIT macColumnScanStarting();
     UDP_send_main();
 }

@@ -42,6 +42,7 @@ void Window1::UDP_send_main()
     m_scanSending = true;
     do {
         m_scanPending = false;
+        Q_EMIT scanStarting();
         const QList<platform::InterfaceAddress> interfaces = platform::ownIPv4Interfaces();
         Listbox_IP_List->clear();
         repaint(); // the empty list shows before the first request goes out

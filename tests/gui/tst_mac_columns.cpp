@@ -16,9 +16,8 @@
 
 #include <memory>
 
-// Scans are counted by Window1::macColumnScanStarting, raised right before the handlers call
-// UDP_send_main, so the count does not depend on what a scan does to the list; a marker row
-// put in the list before each click shows the scan's own first effect (it empties the list).
+// Scans are counted by Window1::scanStarting, raised as each scan begins; a marker row put in
+// the list before each click shows the scan's own first effect (it empties the list).
 class TestMacColumns : public QObject
 {
     Q_OBJECT
@@ -121,7 +120,7 @@ private Q_SLOTS:
         QFETCH(QString, columns);
         QFETCH(QString, scans);
         Window1& w = *m_window;
-        QSignalSpy scanSpy(&w, &Window1::macColumnScanStarting);
+        QSignalSpy scanSpy(&w, &Window1::scanStarting);
         for (qsizetype i = 0; i < clicks.size(); ++i) {
             QCheckBox* box = clicks.at(i) == u'M' ? w.CheckBox_ShowMAC : w.CheckBox_ShowMACvendor;
             const QString step = QStringLiteral("click %1 (%2)").arg(i + 1).arg(clicks.at(i));
@@ -162,7 +161,7 @@ private Q_SLOTS:
                                      w.BevelButton_Quit, w.BevelButton_ipconfig, w.Label1_for_Diag_feedback,
                                      w.Listbox_IP_List, w.CheckBox_ShowMAC};
 
-        QSignalSpy scanSpy(&w, &Window1::macColumnScanStarting);
+        QSignalSpy scanSpy(&w, &Window1::scanStarting);
         QSignalSpy vendorChanges(w.CheckBox_ShowMACvendor, &QCheckBox::stateChanged);
         QVERIFY(click(w.CheckBox_ShowMAC));
 
