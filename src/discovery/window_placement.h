@@ -7,4 +7,8 @@ namespace discovery {
 // offset is not added and nothing is clamped.
 int centredOrigin(int usableExtent, int ownExtent);
 
+// Left edge that puts a window of `ownWidth` centred over the main window, truncated
+// toward zero: main left + main width / 2 - own width / 2.
+int centredLeft(int mainLeft, int mainWidth, int ownWidth);
+
 } // namespace discovery

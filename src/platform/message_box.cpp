@@ -1,27 +1,22 @@
 #include "platform/message_box.h"
+#include "platform/test_seam.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
-#include <QMutex>
 #include <QThread>
 
 namespace platform {
 
 namespace {
-QMutex hookMutex;
-MessageHook& hookSlot()
+TestSeam<MessageHook>& messageHook()
 {
-    static MessageHook hook;
-    return hook;
+    static TestSeam<MessageHook> seam;
+    return seam;
 }
 
 void showOnGuiThread(const QString& text)
 {
-    MessageHook hook;
-    {
-        QMutexLocker lock(&hookMutex);
-        hook = hookSlot();
-    }
+    const MessageHook hook = messageHook().get();
     if (hook) {
         hook(text);
         return;
@@ -43,8 +38,7 @@ void showMessage(const QString& text)
 
 void setMessageHook(MessageHook hook)
 {
-    QMutexLocker lock(&hookMutex);
-    hookSlot() = std::move(hook);
+    messageHook().set(std::move(hook));
 }
 
 } // namespace platform

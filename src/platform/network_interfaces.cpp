@@ -1,15 +1,13 @@
 #include "platform/network_interfaces.h"
-
-#include <QMutex>
+#include "platform/test_seam.h"
 
 namespace platform {
 
 namespace {
-QMutex sourceMutex;
-InterfaceSource& sourceSlot()
+TestSeam<InterfaceSource>& interfaceSource()
 {
-    static InterfaceSource source;
-    return source;
+    static TestSeam<InterfaceSource> seam;
+    return seam;
 }
 
 QList<InterfaceAddress> systemInterfaces()
@@ -33,18 +31,13 @@ QList<InterfaceAddress> systemInterfaces()
 
 QList<InterfaceAddress> ownIPv4Interfaces()
 {
-    InterfaceSource source;
-    {
-        QMutexLocker lock(&sourceMutex);
-        source = sourceSlot();
-    }
+    const InterfaceSource source = interfaceSource().get();
     return source ? source() : systemInterfaces();
 }
 
 void setInterfaceSource(InterfaceSource source)
 {
-    QMutexLocker lock(&sourceMutex);
-    sourceSlot() = std::move(source);
+    interfaceSource().set(std::move(source));
 }
 
 } // namespace platform

@@ -1,32 +1,25 @@
 #include "platform/shell_command_runner.h"
-
-#include <QMutex>
+#include "platform/test_seam.h"
 
 namespace platform {
 
 namespace {
-QMutex backendMutex;
-ShellCommandRunner::Backend& backendSlot()
+TestSeam<ShellCommandRunner::Backend>& commandBackend()
 {
-    static ShellCommandRunner::Backend backend;
-    return backend;
+    static TestSeam<ShellCommandRunner::Backend> seam;
+    return seam;
 }
 } // namespace
 
 void ShellCommandRunner::execute(const QString& commandLine)
 {
-    Backend backend;
-    {
-        QMutexLocker lock(&backendMutex);
-        backend = backendSlot();
-    }
+    const Backend backend = commandBackend().get();
     m_last = backend ? backend(commandLine, m_runLimitMs) : runSystemCommand(commandLine, m_runLimitMs);
 }
 
 void ShellCommandRunner::setBackend(Backend backend)
 {
-    QMutexLocker lock(&backendMutex);
-    backendSlot() = std::move(backend);
+    commandBackend().set(std::move(backend));
 }
 
 } // namespace platform

@@ -3,7 +3,6 @@
 #include <QHeaderView>
 #include <QTreeWidget>
 
-#include <cmath>
 
 namespace design {
 
@@ -76,11 +75,6 @@ void setUpListBox(QTreeWidget* list, const QStringList& headings)
     list->setStyleSheet(QStringLiteral(
         "QTreeView::item { border-right: 1px dotted palette(mid); border-bottom: 1px dotted palette(mid); }"
         "QTreeView::item:selected { background: palette(highlight); color: palette(highlighted-text); }"));
-}
-
-int centredLeft(int mainLeft, int mainWidth, int ownWidth)
-{
-    return int(std::trunc(mainWidth / 2.0 + mainLeft - ownWidth / 2.0));
 }
 
 } // namespace design

@@ -52,8 +52,4 @@ void setColumnWidths(QTreeWidget* list, const QString& widths);
 // selection, thin dotted grid lines, scroll bars only when needed.
 void setUpListBox(QTreeWidget* list, const QStringList& headings);
 
-// Left edge that puts a window of `ownWidth` centred over the main window, truncated
-// toward zero: main left + main width / 2 - own width / 2.
-int centredLeft(int mainLeft, int mainWidth, int ownWidth);
-
 } // namespace design

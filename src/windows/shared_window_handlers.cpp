@@ -1,7 +1,7 @@
 #include "windows/shared_window_handlers.h"
 
 #include "main_window/window1.h"
-#include "windows/design.h"
+#include "discovery/window_placement.h"
 
 #include <QLabel>
 #include <QTimer>
@@ -9,7 +9,7 @@
 void PlaceOverMainWindow(QWidget* window)
 {
     Window1* main = Window1::Instance();
-    window->move(design::centredLeft(main->x(), main->width(), window->width()), window->y());
+    window->move(discovery::centredLeft(main->x(), main->width(), window->width()), window->y());
     window->move(window->x(), main->y() + 85);
 }
 

@@ -104,6 +104,24 @@ private:
 
     int ipconfigRuns() const { return int(m_commands.count(QStringLiteral("ipconfig"))); }
 
+    // The opened main window with the combo box shown, focused, no row selected and `typed`
+    // typed into it; null when the window could not be activated.
+    static QComboBox* typedIntoComboBox(const QString& typed)
+    {
+        Window1* w = Window1::Instance();
+        QComboBox* box = w->ComboBox_IP_Interfaces;
+        box->setVisible(true);
+        w->activateWindow();
+        if (!QTest::qWaitForWindowActive(w))
+            return nullptr;
+        box->setCurrentIndex(-1);
+        box->setFocus(Qt::TabFocusReason);
+        if (!QTest::qWaitFor([box] { return box->hasFocus(); }))
+            return nullptr;
+        QTest::keyClicks(box, typed);
+        return box;
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -241,30 +259,17 @@ private Q_SLOTS:
     void typingKeepsTheFocusOnTheComboBox()
     {
         // Typed text must not count as a focus loss on the way.
-        Window1* w = Window1::Instance();
-        QComboBox* box = w->ComboBox_IP_Interfaces;
-        box->setVisible(true);
-        w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w));
-        box->setCurrentIndex(-1);
-        box->setFocus(Qt::TabFocusReason);
-        QTRY_VERIFY(box->hasFocus());
-        QTest::keyClicks(box, QStringLiteral("198.18.9.2...254"));
+        QComboBox* box = typedIntoComboBox(QStringLiteral("198.18.9.2...254"));
+        QVERIFY(box);
+        QVERIFY(box->hasFocus());
         QCOMPARE(box->currentIndex(), -1);
         QCOMPARE(box->currentText(), QStringLiteral("198.18.9.2...254"));
     }
 
     void openingTheDropDownIsNoFocusLoss()
     {
-        Window1* w = Window1::Instance();
-        QComboBox* box = w->ComboBox_IP_Interfaces;
-        box->setVisible(true);
-        w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w));
-        box->setCurrentIndex(-1);
-        box->setFocus(Qt::TabFocusReason);
-        QTRY_VERIFY(box->hasFocus());
-        QTest::keyClicks(box, QStringLiteral("198.18.9.2...254"));
+        QComboBox* box = typedIntoComboBox(QStringLiteral("198.18.9.2...254"));
+        QVERIFY(box);
         box->showPopup();
         QTRY_VERIFY(box->view()->isVisible());
         QCOMPARE(box->currentIndex(), -1);

@@ -216,6 +216,15 @@ const QList<QPair<quint16, QByteArray>> expectedRequests{
     {991, QByteArray("WhereAreYou.02")},
 };
 
+// Port and payload of each received datagram, in order of arrival.
+QList<QPair<quint16, QByteArray>> requestsOf(const QList<Received>& rx)
+{
+    QList<QPair<quint16, QByteArray>> requests;
+    for (const Received& r : rx)
+        requests.append({quint16(r.port), r.payload});
+    return requests;
+}
+
 } // namespace
 
 #define START_HOST(host)                                                                                  \
@@ -475,12 +484,7 @@ void TestDeviceSearch::openingSendsOneScan()
     platform::setMessageHook(nullptr);
 
     QVERIFY(sim.sync());
-    const QList<Received> rx = sim.received();
-    QCOMPARE(rx.size(), 3);
-    for (int i = 0; i < 3; ++i) {
-        QCOMPARE(rx.at(i).port, int(expectedRequests.at(i).first));
-        QCOMPARE(rx.at(i).payload, expectedRequests.at(i).second);
-    }
+    QCOMPARE(requestsOf(sim.received()), expectedRequests);
     QTRY_COMPARE(listRows(w->Listbox_IP_List),
                  QStringList{host.hostAddress() + "||HMI device class HM504/HM507 (WinCE)"});
 

@@ -1,5 +1,4 @@
 #include "discovery/window_placement.h"
-#include "windows/design.h"
 
 #include <QTest>
 
@@ -29,7 +28,7 @@ private Q_SLOTS:
         QFETCH(int, mainWidth);
         QFETCH(int, ownWidth);
         QFETCH(int, left);
-        QCOMPARE(design::centredLeft(mainLeft, mainWidth, ownWidth), left);
+        QCOMPARE(discovery::centredLeft(mainLeft, mainWidth, ownWidth), left);
     }
 
     // The main window on the usable area of the main screen, one axis at a time.
