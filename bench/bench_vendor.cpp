@@ -1,7 +1,6 @@
 // MAC vendor table with the full IEEE registry (Debian's ieee-data, made into the vendor file
 // by scripts/make-vendor-file): loading the file, and one lookup through the index against
 // walking the rows in file order.
-#include "app/module_state.h"
 #include "discovery/vendor_table.h"
 #include "main_window/window1.h"
 
@@ -117,9 +116,9 @@ void BM_GetMacCsvFile(benchmark::State& state)
     Window1 window;
     for (auto _ : state) {
         window.get_MAC_CSV_file();
-        benchmark::DoNotOptimize(Module::MAC_Vendor_Last);
+        benchmark::DoNotOptimize(window.MAC_Vendor_Last);
     }
-    state.counters["rows"] = double(Module::MAC_Vendor_Last + 1);
+    state.counters["rows"] = double(window.MAC_Vendor_Last + 1);
 }
 BENCHMARK(BM_GetMacCsvFile)->Unit(benchmark::kMillisecond);
 
@@ -142,7 +141,6 @@ BENCHMARK(BM_GetMacVendor);
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    Module::createModuleTables();
     QTemporaryDir dir;
     g_dir = &dir;
     if (!makeVendorFile()) {

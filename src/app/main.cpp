@@ -1,7 +1,8 @@
-#include "app/module_state.h"
 #include "app/quelmar.h"
 #include "main_window/window1.h"
 #include "platform/app_setup.h"
+
+#include <memory>
 
 int main(int argc, char** argv)
 {
@@ -10,14 +11,15 @@ int main(int argc, char** argv)
     int qtArgc = argc > 0 ? 1 : 0;
     char* qtArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
 
-    Module::createModuleTables();
-
     platform::enableHighDpiSupport();
     platform::enableDarkModeSupport();
 
     Quelmar app(qtArgc, qtArgv);
 
-    Window1::Instance();
+    // The main window holds the program's tables and its sweep thread. It is ended here,
+    // before the application object, so that its destructor stops and joins the thread and
+    // ends the secondary windows.
+    const std::unique_ptr<Window1> mainWindow(Window1::Instance());
 
     return app.exec();
 }

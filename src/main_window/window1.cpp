@@ -1,5 +1,8 @@
 #include "main_window/window1.h"
 
+#include "windows/live_window.h"
+#include "windows/secondary_window.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -17,12 +20,6 @@
 #include <QUdpSocket>
 
 namespace {
-QPointer<Window1>& liveWindow()
-{
-    static QPointer<Window1> window;
-    return window;
-}
-
 QPushButton* makeBevelButton(QWidget* parent, const char* name, const QString& caption, const QString& tooltip)
 {
     auto* button = new QPushButton(caption, parent);
@@ -49,20 +46,16 @@ void PingThread::run()
 
 Window1* Window1::Instance()
 {
-    if (Window1* window = liveWindow())
-        return window;
-    auto* window = new Window1;
-    window->show();
-    window->Event_Open();
-    return window;
+    return LiveWindow<Window1>::instance();
 }
 
 Window1::Window1()
 {
     // Registered before anything else, so that a call of Instance() made during creation
     // finds this window instead of starting a second one.
-    liveWindow() = this;
+    LiveWindow<Window1>::enter(this);
     setAttribute(Qt::WA_DeleteOnClose, false);
+    SecondaryWindow::setCreationHook(this, [this](SecondaryWindow* window) { adoptSecondaryWindow(window); });
     Layout();
     CreateControls();
 }
@@ -73,6 +66,24 @@ Window1::~Window1()
         Thread_Bgnd_Ping1->requestInterruption();
         Thread_Bgnd_Ping1->wait();
     }
+    for (const QPointer<SecondaryWindow>& window : std::as_const(m_secondaryWindows))
+        delete window.data();
+    LiveWindow<Window1>::leave(this);
+}
+
+void Window1::adoptSecondaryWindow(SecondaryWindow* window)
+{
+    m_secondaryWindows.removeAll(nullptr);
+    m_secondaryWindows.append(window);
+    // Frame position and size, read at the moment the window places itself.
+    window->setMainWindowGeometry([main = QPointer<Window1>(this)] {
+        return main ? QRect(main->pos(), main->size()) : QRect();
+    });
+    connect(window, &SecondaryWindow::refreshWanted, this, [this] { Timer_Window1->start(); });
+    connect(window, &SecondaryWindow::deactivated, this, [this] {
+        Label1_for_Diag_feedback->setText(QString());
+        Timer_Window1->stop();
+    });
 }
 
 void Window1::Layout()
@@ -88,10 +99,10 @@ void Window1::Layout()
 
 void Window1::CreateControls()
 {
-    _CreateControls0();
+    CreateControls0();
 }
 
-void Window1::_CreateControls0()
+void Window1::CreateControls0()
 {
     using namespace design;
 

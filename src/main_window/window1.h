@@ -1,5 +1,6 @@
 #pragma once
 
+#include "discovery/vendor_table.h"
 #include "windows/design.h"
 
 #include <QByteArray>
@@ -17,6 +18,7 @@ class QPushButton;
 class QTimer;
 class QTreeWidget;
 class QUdpSocket;
+class SecondaryWindow;
 
 namespace platform {
 struct InterfaceAddress;
@@ -55,6 +57,8 @@ public:
 
     // Builds the window from its design without opening it (Instance() opens it too).
     Window1();
+    // Stops and joins the sweep thread, and ends the secondary windows still alive (they
+    // are top-level windows of their own, built on the heap by their Instance()).
     ~Window1() override;
     Q_DISABLE_COPY_MOVE(Window1)
 
@@ -108,6 +112,19 @@ public:
     void Delete_double_listed_IP_line();
     void AddDeviceRow(const QString& ip, const QString* portText, const QString& unitText);
 
+    // State of the window's handlers.
+    // The first fill of the interface combo box selects its first entry.
+    bool Select_First_Interface = false;
+    // The vendor check box's handler ignores the change that the MAC check box's handler makes.
+    bool Ignore_Vendor_Action = false;
+    // The device-list row under the pointer at the last mouse-down; -1 over no row.
+    qint64 Clicked_Row = 0;
+    // Index of the last loaded row of the vendor table; -1 when nothing was loaded.
+    int MAC_Vendor_Last = 0;
+    // The MAC vendor table: loaded once when the window opens (before any scan or sweep),
+    // only read afterwards, also by the sweep thread.
+    const discovery::VendorTable& MAC_Vendor_Table() const { return m_vendorTable; }
+
 Q_SIGNALS:
     // Raised as each scan begins, after a deferred request as well.
     void scanStarting();
@@ -120,7 +137,12 @@ protected:
 private:
     void Layout();
     void CreateControls();
-    void _CreateControls0();
+    // The design's control list (named _CreateControls0 in the design tool; a leading
+    // underscore and capital is reserved in C++).
+    void CreateControls0();
+    // Connects a secondary window as its creation begins: what it reports reaches this
+    // window's handlers, and it is given this window's geometry for its placement.
+    void adoptSecondaryWindow(SecondaryWindow* window);
     void showListContextMenu(const QPoint& position);
 
     // MAC columns.
@@ -128,6 +150,8 @@ private:
 
     design::Anchors m_anchors{DesignSize};
     bool m_quitting = false;
+    discovery::VendorTable m_vendorTable;
+    QList<QPointer<SecondaryWindow>> m_secondaryWindows;
 
     // Device search: a scan asked for while one is sending runs once, right after it.
     bool m_scanSending = false;

@@ -1,7 +1,6 @@
 // The own interfaces, their range lines, and the opening of the main window.
 #include "main_window/window1.h"
 
-#include "app/module_state.h"
 #include "discovery/adapter_headings.h"
 #include "discovery/window_placement.h"
 #include "platform/network_interfaces.h"
@@ -17,7 +16,7 @@
 
 void Window1::Event_Open()
 {
-    Module::Select_First_Interface = true;
+    Select_First_Interface = true;
 
     // Centred within the usable size as if the usable area began at the screen's corner;
     // the screen is looked up afresh for each axis.
@@ -76,9 +75,9 @@ void Window1::Chk_IP_interfaces()
     ComboBox_IP_Interfaces->clear();
     for (qsizetype k = 0; k < addresses.size(); ++k)
         ComboBox_IP_Interfaces->addItem(discovery::interfaceRangeLine(addresses.at(k), headings.at(k)));
-    if (Module::Select_First_Interface) {
+    if (Select_First_Interface) {
         ComboBox_IP_Interfaces->setCurrentIndex(0);
-        Module::Select_First_Interface = false;
+        Select_First_Interface = false;
     } else {
         // QComboBox selects the first row added to an empty box by itself; a rebuild selects none.
         ComboBox_IP_Interfaces->setCurrentIndex(-1);

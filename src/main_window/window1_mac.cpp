@@ -1,8 +1,7 @@
 // MAC lookup, the vendor table and the MAC columns.
 #include "main_window/window1.h"
 
-#include "app/module_state.h"
-#include "discovery/arp_lookup.h"
+#include "discovery/mac_lookup.h"
 #include "discovery/vendor_table.h"
 #include "platform/message_box.h"
 #include "platform/shell_command_runner.h"
@@ -15,31 +14,29 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-// Runs on the GUI thread and on the sweep thread: a runner of its own per call, and the
-// message box goes through showMessage, which hands it to the GUI thread.
+// Also called for the sweep's rows; the lookup itself is discovery::lookUpMac, which the
+// sweep thread calls directly.
 QString Window1::GetSingleMAC(const QString& ipAddress)
 {
     platform::ShellCommandRunner runner;
-    // Only gives the system cause to resolve the address; not waited for, result not read.
-    runner.execute(QStringLiteral("start /min ping ") + ipAddress + QStringLiteral(" -n 1"));
-    runner.execute(QStringLiteral("arp -a"));
-    if (runner.errorCode() != 0)
-        platform::showMessage(QStringLiteral("Error in shell_cmd = 'arp -a '") + QString::number(runner.errorCode()));
-    return discovery::macFromArpOutput(runner.result(), ipAddress);
+    const discovery::MacLookup found = discovery::lookUpMac(runner, ipAddress);
+    if (found.arpErrorCode != 0)
+        platform::showMessage(QStringLiteral("Error in shell_cmd = 'arp -a '") + QString::number(found.arpErrorCode));
+    return found.mac;
 }
 
 QString Window1::Get_MAC_vendor(const QString& macAddress)
 {
-    if (Module::MAC_Vendor_Last < 0)
+    if (MAC_Vendor_Last < 0)
         return {};
-    return Module::MAC_Vendor_Table().vendorOf(macAddress);
+    return m_vendorTable.vendorOf(macAddress);
 }
 
 void Window1::get_MAC_CSV_file()
 {
-    discovery::VendorTable& table = Module::MAC_Vendor_Table();
+    discovery::VendorTable& table = m_vendorTable;
     table.clear();
-    Module::MAC_Vendor_Last = -1;
+    MAC_Vendor_Last = -1;
 
     const QString directory = QDir::currentPath();
     if (directory.isEmpty())
@@ -53,7 +50,7 @@ void Window1::get_MAC_CSV_file()
     if (!file.open(QIODevice::ReadOnly))
         return;
     table.load(file.readAll());
-    Module::MAC_Vendor_Last = int(table.size()) - 1;
+    MAC_Vendor_Last = int(table.size()) - 1;
 }
 
 // Unticks the vendor box without its handler taking that for the user's change. Qt raises
@@ -61,9 +58,9 @@ void Window1::get_MAC_CSV_file()
 // flag is cleared here as well so that it can never swallow the user's next click.
 void Window1::resetVendorCheckBox()
 {
-    Module::Ignore_Vendor_Action = true;
+    Ignore_Vendor_Action = true;
     CheckBox_ShowMACvendor->setChecked(false);
-    Module::Ignore_Vendor_Action = false;
+    Ignore_Vendor_Action = false;
 }
 
 void Window1::CheckBox_ShowMAC_Action(QCheckBox*)
@@ -91,8 +88,8 @@ void Window1::CheckBox_ShowMAC_Action(QCheckBox*)
 
 void Window1::CheckBox_ShowMACvendor_Action(QCheckBox*)
 {
-    if (Module::Ignore_Vendor_Action) {
-        Module::Ignore_Vendor_Action = false;
+    if (Ignore_Vendor_Action) {
+        Ignore_Vendor_Action = false;
         return;
     }
     if (Listbox_IP_List->columnCount() == 5) {

@@ -1,7 +1,6 @@
 // The device list's context menu: copy a device's address or open one of its web pages.
 #include "main_window/window1.h"
 
-#include "app/module_state.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -67,7 +66,7 @@ bool Window1::Listbox_IP_List_MouseDown(QTreeWidget* list, int, int)
     // now, relative to the area that holds the rows.
     const QPoint atRows = QCursor::pos() - list->viewport()->mapToGlobal(QPoint(0, 0));
     QTreeWidgetItem* item = list->viewport()->rect().contains(atRows) ? list->itemAt(atRows) : nullptr;
-    Module::Clicked_Row = item ? list->indexOfTopLevelItem(item) : -1;
+    Clicked_Row = item ? list->indexOfTopLevelItem(item) : -1;
     return false;
 }
 
@@ -86,7 +85,7 @@ bool Window1::Listbox_IP_List_ContextualMenuAction(QTreeWidget* list, QAction* h
 
     // The row may have gone since the mouse-down (a new scan empties the list): then there is
     // nothing to act on.
-    const qint64 row = Module::Clicked_Row;
+    const qint64 row = Clicked_Row;
     if (row < 0 || row >= list->topLevelItemCount())
         return true;
     // Rows from a sweep carry the address padded with blanks.

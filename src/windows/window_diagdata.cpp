@@ -1,39 +1,19 @@
 #include "windows/window_diagdata.h"
 
-#include "main_window/window1.h"
-#include "windows/shared_window_handlers.h"
+#include "windows/live_window.h"
 
-#include <QCloseEvent>
-#include <QEvent>
 #include <QHeaderView>
-#include <QPointer>
 #include <QPushButton>
-#include <QTimer>
 #include <QTreeWidget>
-
-namespace {
-QPointer<Window_DiagData>& liveWindow()
-{
-    static QPointer<Window_DiagData> window;
-    return window;
-}
-} // namespace
 
 Window_DiagData* Window_DiagData::Instance()
 {
-    if (Window_DiagData* window = liveWindow())
-        return window;
-    auto* window = new Window_DiagData;
-    window->show();
-    return window;
+    return LiveWindow<Window_DiagData>::instance();
 }
 
 Window_DiagData::Window_DiagData()
+    : SecondaryWindow(LiveWindow<Window_DiagData>::slot(), Activation::Handled)
 {
-    // Registered first, so that Instance() during creation finds this window.
-    liveWindow() = this;
-    // The close box ends the window; the next Instance() builds a new one.
-    setAttribute(Qt::WA_DeleteOnClose, true);
     Layout();
     CreateControls();
 }
@@ -50,10 +30,10 @@ void Window_DiagData::Layout()
 
 void Window_DiagData::CreateControls()
 {
-    _CreateControls0();
+    CreateControls0();
 }
 
-void Window_DiagData::_CreateControls0()
+void Window_DiagData::CreateControls0()
 {
     using namespace design;
 
@@ -85,31 +65,8 @@ void Window_DiagData::PushButton_close_Action(QPushButton*)
 
 void Window_DiagData::Event_Activate()
 {
-    PlaceOverMainWindow(this);
-    Window1::Instance()->Timer_Window1->start();
-}
-
-bool Window_DiagData::event(QEvent* event)
-{
-    switch (event->type()) {
-    case QEvent::WindowActivate:
-        Event_Activate();
-        break;
-    case QEvent::WindowDeactivate:
-        Event_Deactivate();
-        break;
-    default:
-        break;
-    }
-    return QWidget::event(event);
-}
-
-void Window_DiagData::closeEvent(QCloseEvent* event)
-{
-    QWidget::closeEvent(event);
-    // A closed window only waits for its deletion; from now on the accessor builds a new one.
-    if (event->isAccepted() && liveWindow() == this)
-        liveWindow() = nullptr;
+    PlaceOverMainWindow();
+    Q_EMIT refreshWanted();
 }
 
 void Window_DiagData::resizeEvent(QResizeEvent* event)

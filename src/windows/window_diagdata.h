@@ -1,16 +1,15 @@
 #pragma once
 
 #include "windows/design.h"
-
-#include <QWidget>
+#include "windows/secondary_window.h"
 
 class QPushButton;
 class QTreeWidget;
 
 // "List of PC own IP addresses": the PC's own IPv4 addresses with the adapter that carries
 // each. The main window fills the list; this window only places itself over the main window
-// and drives the main window's refresh timer while it is the active window.
-class Window_DiagData final : public QWidget
+// and asks for the main window's refresh while it is the active window.
+class Window_DiagData final : public SecondaryWindow
 {
     Q_OBJECT
 
@@ -30,17 +29,17 @@ public:
     QTreeWidget* Listbox_Own_IP_Interfaces = nullptr;
 
     void PushButton_close_Action(QPushButton* button);
-    void Event_Activate();
+    void Event_Activate() override;
 
 protected:
-    bool event(QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void Layout();
     void CreateControls();
-    void _CreateControls0();
+    // The design's control list (named _CreateControls0 in the design tool; a leading
+    // underscore and capital is reserved in C++).
+    void CreateControls0();
 
     design::Anchors m_anchors{DesignSize};
 };

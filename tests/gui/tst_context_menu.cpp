@@ -1,6 +1,5 @@
 // The device list's context menu: which row a command acts on, what each command does, and
 // that the menu always offers the same six entries.
-#include "app/module_state.h"
 #include "common/isolation.h"
 #include "main_window/window1.h"
 
@@ -164,7 +163,6 @@ private Q_SLOTS:
 
     void init()
     {
-        Module::createModuleTables();
         m_catcher.urls.clear();
         QGuiApplication::clipboard()->setText(clipboardBefore);
     }
@@ -219,11 +217,11 @@ private Q_SLOTS:
             QVERIFY(list->visualItemRect(list->topLevelItem(rowCount - 1)).bottom()
                     < list->viewport()->mapFromGlobal(global).y());
 
-        Module::Clicked_Row = 99;
+        w.Clicked_Row = 99;
         if (button == Qt::RightButton)
             m_driver.chooseWhenShown(QString()); // the press opens the menu; just close it
         clickAt(w, global, button);
-        QCOMPARE(Module::Clicked_Row, expected);
+        QCOMPARE(w.Clicked_Row, expected);
     }
 
     void rowComesFromThePointerNotFromTheEvent()
@@ -239,10 +237,10 @@ private Q_SLOTS:
         QTest::qWait(0);
         const QPoint overRowOne = w.windowHandle()->mapFromGlobal(globalPointOfRow(list, 1));
         QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {}, overRowOne);
-        QCOMPARE(Module::Clicked_Row, qint64(3));
+        QCOMPARE(w.Clicked_Row, qint64(3));
 
         QCOMPARE(w.Listbox_IP_List_MouseDown(list, 0, 0), false);
-        QCOMPARE(Module::Clicked_Row, qint64(3));
+        QCOMPARE(w.Clicked_Row, qint64(3));
     }
 
     void pressStillReachesTheList()
@@ -254,7 +252,7 @@ private Q_SLOTS:
         QTreeWidget* list = w.Listbox_IP_List;
 
         clickAt(w, globalPointOfRow(list, 2));
-        QCOMPARE(Module::Clicked_Row, qint64(2));
+        QCOMPARE(w.Clicked_Row, qint64(2));
         QCOMPARE(list->currentItem(), list->topLevelItem(2));
         QVERIFY(list->topLevelItem(2)->isSelected());
     }
@@ -468,14 +466,14 @@ private Q_SLOTS:
 
         Window1 w;
         fillRows(w.Listbox_IP_List, rows);
-        Module::Clicked_Row = clickedRow;
+        w.Clicked_Row = clickedRow;
 
         QAction chosen(caption);
         QCOMPARE(w.Listbox_IP_List_ContextualMenuAction(w.Listbox_IP_List, &chosen), true);
 
         QCOMPARE(m_catcher.urls, urls);
         QCOMPARE(clipboardText(), clipboard.isNull() ? clipboardBefore : clipboard);
-        QCOMPARE(Module::Clicked_Row, clickedRow); // a command never moves the recorded row
+        QCOMPARE(w.Clicked_Row, clickedRow); // a command never moves the recorded row
     }
 
     // Rows come and go between the press and the command: the row then at the index counts.
@@ -484,7 +482,7 @@ private Q_SLOTS:
         QUELMAR_REQUIRE_ISOLATION();
         Window1 w;
         fillRows(w.Listbox_IP_List, numberedAddresses(4));
-        Module::Clicked_Row = 2;
+        w.Clicked_Row = 2;
         delete w.Listbox_IP_List->takeTopLevelItem(0);
 
         QAction copy(sixCaptions[0]);

@@ -1,4 +1,3 @@
-#include "app/module_state.h"
 #include "common/isolation.h"
 #include "gui/offscreen_screen.h"
 #include "main_window/window1.h"
@@ -126,7 +125,6 @@ private Q_SLOTS:
     void init()
     {
         QUELMAR_REQUIRE_ISOLATION();
-        Module::createModuleTables();
         m_interfaces = {ipv4("198.18.1.1"), ipv4("198.18.1.10"), ipv4("198.18.3.7")};
         m_output = Ipconfig;
         m_errorCode = 0;
@@ -167,7 +165,7 @@ private Q_SLOTS:
         QCOMPARE(items(w->ComboBox_IP_Interfaces), m_rangeLines);
         QCOMPARE(w->ComboBox_IP_Interfaces->currentIndex(), 0);
         QCOMPARE(w->ComboBox_IP_Interfaces->currentText(), m_rangeLines.at(0));
-        QVERIFY(!Module::Select_First_Interface);
+        QVERIFY(!w->Select_First_Interface);
         QCOMPARE(ipconfigRuns(), 1);
 
         const QList<Window_DiagData*> own = ownAddressWindows();
@@ -193,7 +191,7 @@ private Q_SLOTS:
         m_errorCode = platform::ShellCommandRunner::ErrorNotStarted;
         Window1* w = Window1::Instance();
         QCOMPARE(w->ComboBox_IP_Interfaces->count(), 0);
-        QVERIFY(Module::Select_First_Interface);
+        QVERIFY(w->Select_First_Interface);
         QCOMPARE(ownAddressWindows().first()->Listbox_Own_IP_Interfaces->topLevelItemCount(), 0);
         QVERIFY(w->Timer_Window1->isActive());
 
@@ -201,7 +199,7 @@ private Q_SLOTS:
         QTest::mouseClick(w->BevelButton_ShowOwnIPs, Qt::LeftButton);
         QCOMPARE(items(w->ComboBox_IP_Interfaces), m_rangeLines);
         QCOMPARE(w->ComboBox_IP_Interfaces->currentIndex(), 0);
-        QVERIFY(!Module::Select_First_Interface);
+        QVERIFY(!w->Select_First_Interface);
         QVERIFY(Window_DiagData::Instance()->isVisible());
         QCOMPARE(rows(Window_DiagData::Instance()->Listbox_Own_IP_Interfaces), m_ownRows);
     }

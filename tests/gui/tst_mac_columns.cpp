@@ -1,4 +1,3 @@
-#include "app/module_state.h"
 #include "common/isolation.h"
 #include "main_window/window1.h"
 #include "platform/network_interfaces.h"
@@ -65,7 +64,7 @@ private:
         }
         // The last column takes the rest of the list's width.
         QVERIFY(list->header()->stretchLastSection());
-        QVERIFY2(!Module::Ignore_Vendor_Action, "a later click on the vendor box would be swallowed");
+        QVERIFY2(!w.Ignore_Vendor_Action, "a later click on the vendor box would be swallowed");
     }
 
 private Q_SLOTS:
@@ -80,7 +79,6 @@ private Q_SLOTS:
 
     void init()
     {
-        Module::createModuleTables();
         m_window = std::make_unique<Window1>();
         // As the window's opening leaves them.
         m_window->BevelButton_NetScan->hide();
@@ -189,7 +187,7 @@ private Q_SLOTS:
         QSignalSpy vendorChanges(w.CheckBox_ShowMACvendor, &QCheckBox::stateChanged);
         QVERIFY(click(w.CheckBox_ShowMAC));
         QCOMPARE(vendorChanges.size(), 0);
-        QVERIFY(!Module::Ignore_Vendor_Action);
+        QVERIFY(!w.Ignore_Vendor_Action);
         QVERIFY(click(w.CheckBox_ShowMACvendor));
         QCOMPARE(w.Listbox_IP_List->columnCount(), 5);
     }

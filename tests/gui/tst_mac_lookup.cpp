@@ -1,4 +1,3 @@
-#include "app/module_state.h"
 #include "common/isolation.h"
 #include "main_window/window1.h"
 #include "platform/message_box.h"
@@ -80,7 +79,6 @@ private Q_SLOTS:
 
     void init()
     {
-        Module::createModuleTables();
         m_script = std::make_unique<Script>();
         m_script->install();
         m_window = std::make_unique<Window1>();
@@ -207,8 +205,8 @@ private Q_SLOTS:
         file.close();
 
         m_window->get_MAC_CSV_file();
-        QCOMPARE(Module::MAC_Vendor_Last, last);
-        QCOMPARE(Module::MAC_Vendor_Table().size(), qsizetype(last + 1));
+        QCOMPARE(m_window->MAC_Vendor_Last, last);
+        QCOMPARE(m_window->MAC_Vendor_Table().size(), qsizetype(last + 1));
         QCOMPARE(m_window->Get_MAC_vendor(mac), vendor);
         QCOMPARE(m_script->messages, QStringList());
     }
@@ -228,7 +226,7 @@ private Q_SLOTS:
         QCOMPARE(m_script->messages,
                  QStringList{QDir::toNativeSeparators(canonical + QStringLiteral("/mac-vendors-export-tab.csv"))
                              + QStringLiteral(" does not exist.")});
-        QCOMPARE(Module::MAC_Vendor_Last, -1);
+        QCOMPARE(m_window->MAC_Vendor_Last, -1);
         QCOMPARE(m_window->Get_MAC_vendor(QStringLiteral("00-1B-21-3A-4B-5C")), QString());
     }
 
@@ -240,7 +238,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkdir(QStringLiteral("mac-vendors-export-tab.csv")));
         m_window->get_MAC_CSV_file();
         QCOMPARE(m_script->messages, QStringList());
-        QCOMPARE(Module::MAC_Vendor_Last, -1);
+        QCOMPARE(m_window->MAC_Vendor_Last, -1);
     }
 
     // A second load replaces the first; a failed one leaves nothing of it.
@@ -262,9 +260,8 @@ private Q_SLOTS:
 
     void startsEmpty()
     {
-        Module::createModuleTables();
-        QCOMPARE(Module::MAC_Vendor_Last, 0);
-        QVERIFY(Module::MAC_Vendor_Table().isEmpty());
+        QCOMPARE(m_window->MAC_Vendor_Last, 0);
+        QVERIFY(m_window->MAC_Vendor_Table().isEmpty());
         QCOMPARE(m_window->Get_MAC_vendor(QStringLiteral("00-1B-21-3A-4B-5C")), QString());
     }
 };

@@ -1,7 +1,6 @@
 #include "common/isolation.h"
 #include "gui/offscreen_screen.h"
 #include "main_window/window1.h"
-#include "windows/shared_window_handlers.h"
 #include "windows/window_diagdata.h"
 
 #include <QApplication>
@@ -245,13 +244,14 @@ private Q_SLOTS:
     void deactivationActsOnTheMainWindowAlone()
     {
         // Whatever window runs it, and whether the timer was on or not.
+        Window_DiagData* window = Window_DiagData::Instance();
         for (bool running : {true, false}) {
             m_main->Label1_for_Diag_feedback->setText(QStringLiteral("feedback"));
             if (running)
                 m_main->Timer_Window1->start();
             else
                 m_main->Timer_Window1->stop();
-            Event_Deactivate();
+            window->Event_Deactivate();
             QVERIFY(!m_main->Timer_Window1->isActive());
             QCOMPARE(m_main->Label1_for_Diag_feedback->text(), QString());
         }

@@ -1,4 +1,3 @@
-#include "app/module_state.h"
 #include "common/isolation.h"
 #include "common/test_hosts.h"
 #include "main_window/window1.h"
@@ -58,7 +57,6 @@ private Q_SLOTS:
         QVERIFY(vendors.open(QIODevice::WriteOnly));
         vendors.write("00-1B-21\tIntel Corporate\r\n00-0E-8C\tSiemens AG\r\n");
         vendors.close();
-        Module::createModuleTables();
         m_window = std::make_unique<Window1>();
         m_window->get_MAC_CSV_file();
     }

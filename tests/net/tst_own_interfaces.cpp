@@ -1,4 +1,3 @@
-#include "app/module_state.h"
 #include "common/isolation.h"
 #include "common/test_hosts.h"
 #include "main_window/window1.h"
@@ -35,9 +34,8 @@ private Q_SLOTS:
                                        QStringLiteral("dev"), first->localInterface()}),
                  0);
 
-        Module::createModuleTables();
-        Module::Select_First_Interface = true;
         Window1 main; // its design only: nothing is sent
+        main.Select_First_Interface = true;
         Window_DiagData* own = Window_DiagData::Instance();
         own->setVisible(false);
         main.Chk_IP_interfaces();

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+// The one live window of a class, shown or hidden, behind that class's Instance().
+//
+// A window registers itself (enter) as the first thing in its constructor, so that an
+// Instance() call made while it is being built returns the window under construction, and
+// leaves when it is closed, so that the next Instance() builds a new one at once rather
+// than handing out a window that only waits for its deletion.
+template <typename W>
+class LiveWindow final
+{
+public:
+    LiveWindow() = delete;
+
+    static W* live() { return static_cast<W*>(slot().data()); }
+
+    // The live window, or a new one built from its design and shown; a window with an
+    // Event_Open handler runs it after the first show, only when it was built here.
+    static W* instance()
+    {
+        if (W* window = live())
+            return window;
+        auto* window = new W;
+        window->show();
+        if constexpr (requires { window->Event_Open(); })
+            window->Event_Open();
+        return window;
+    }
+
+    // The slot itself: windows hand it to the shared secondary-window base, which enters
+    // and leaves it.
+    static QPointer<QWidget>& slot()
+    {
+        static QPointer<QWidget> window;
+        return window;
+    }
+
+    static void enter(QWidget* window) { slot() = window; }
+    static void leave(QWidget* window)
+    {
+        if (slot() == window)
+            slot() = nullptr;
+    }
+};

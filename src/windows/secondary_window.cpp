@@ -1,0 +1,80 @@
+#include "windows/secondary_window.h"
+
+#include "discovery/window_placement.h"
+
+#include <QCloseEvent>
+#include <QEvent>
+
+namespace {
+struct CreationHook
+{
+    QPointer<QObject> context;
+    std::function<void(SecondaryWindow*)> hook;
+};
+
+// Set and read on the GUI thread only, as windows are.
+CreationHook& creationHook()
+{
+    static CreationHook hook;
+    return hook;
+}
+} // namespace
+
+SecondaryWindow::SecondaryWindow(QPointer<QWidget>& liveSlot, Activation activation)
+    : m_liveSlot(&liveSlot)
+    , m_activation(activation)
+{
+    // Registered before anything else, so that Instance() during creation finds this window.
+    liveSlot = this;
+    // The close box ends the window; the next Instance() builds a new one.
+    setAttribute(Qt::WA_DeleteOnClose, true);
+    const CreationHook& hook = creationHook();
+    if (hook.context && hook.hook)
+        hook.hook(this);
+}
+
+SecondaryWindow::~SecondaryWindow()
+{
+    if (*m_liveSlot == this)
+        *m_liveSlot = nullptr;
+}
+
+void SecondaryWindow::setCreationHook(QObject* context, std::function<void(SecondaryWindow*)> hook)
+{
+    creationHook() = {context, std::move(hook)};
+}
+
+void SecondaryWindow::Event_Deactivate()
+{
+    Q_EMIT deactivated();
+}
+
+void SecondaryWindow::PlaceOverMainWindow()
+{
+    if (!m_mainGeometry)
+        return;
+    const QRect main = m_mainGeometry();
+    if (!main.isValid())
+        return;
+    move(discovery::centredLeft(main.x(), main.width(), width()), y());
+    move(x(), main.y() + 85);
+}
+
+bool SecondaryWindow::event(QEvent* event)
+{
+    if (m_activation == Activation::Handled) {
+        if (event->type() == QEvent::WindowActivate)
+            Event_Activate();
+        else if (event->type() == QEvent::WindowDeactivate)
+            Event_Deactivate();
+    }
+    return QWidget::event(event);
+}
+
+void SecondaryWindow::closeEvent(QCloseEvent* event)
+{
+    QWidget::closeEvent(event);
+    // A closed window only waits for its deletion; from now on the accessor builds a new one.
+    if (event->isAccepted() && *m_liveSlot == this)
+        *m_liveSlot = nullptr;
+}
