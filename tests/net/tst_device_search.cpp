@@ -1,5 +1,6 @@
 // The device search against simulated devices on test hosts, over real sockets, and the
 // upkeep of the device list as answers come in.
+#include "common/device_simulator_client.h"
 #include "common/isolation.h"
 #include "common/test_hosts.h"
 #include "main_window/window1.h"
@@ -20,156 +21,14 @@
 #include <QUdpSocket>
 
 #include <algorithm>
-#include <ctime>
 
+using testsupport::answerRule;
+using testsupport::monotonicNs;
 using testsupport::TestHost;
+using Simulator = testsupport::DeviceSimulator;
+using Received = testsupport::DeviceSimulator::Received;
 
 namespace {
-
-// The clock the simulator stamps its lines with; it is the same in every namespace.
-qint64 monotonicNs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return qint64(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
-}
-
-constexpr quint16 SyncPort = 7777;
-
-struct Received
-{
-    int port = 0;
-    QString source;
-    int sourcePort = 0;
-    QString destination;
-    int ttl = -1;
-    qint64 t = 0;
-    QByteArray payload;
-};
-
-// One device simulator running in a test host.
-class Simulator
-{
-public:
-    // `answers` are the simulator's --answer rules.
-    bool start(TestHost& host, const QStringList& answers, QString* error)
-    {
-        m_host = &host;
-        QStringList command{QStringLiteral(QUELMAR_DEVICE_SIMULATOR), QStringLiteral("--listen"),
-                            QStringLiteral("9090,8001,991,%1").arg(SyncPort), QStringLiteral("--exit-after"),
-                            QStringLiteral("120")};
-        for (const QString& a : answers)
-            command << QStringLiteral("--answer") << a;
-        m_process = host.spawn(command);
-        while (!m_ready) {
-            if (m_process->state() == QProcess::NotRunning || !m_process->waitForReadyRead(5000)) {
-                *error = QStringLiteral("simulator did not start");
-                return false;
-            }
-            read();
-        }
-        // The link is proven before a test sends anything that must arrive.
-        if (!sync()) {
-            *error = QStringLiteral("simulator not reachable");
-            return false;
-        }
-        return true;
-    }
-
-    // Returns once every datagram sent to the simulator before this call has been recorded:
-    // a marker goes to a port that is served after the others.
-    bool sync()
-    {
-        QUdpSocket marker;
-        if (!marker.bind(QHostAddress(m_host->localAddress()), 0))
-            return false;
-        const QByteArray tag = "quelmar-sync-" + QByteArray::number(++m_syncs);
-        for (int attempt = 0; attempt < 50; ++attempt) {
-            marker.writeDatagram(tag, QHostAddress(m_host->hostAddress()), SyncPort);
-            const qint64 until = monotonicNs() + 100'000'000;
-            while (monotonicNs() < until) {
-                m_process->waitForReadyRead(20);
-                read();
-                if (m_syncSeen.contains(tag))
-                    return true;
-            }
-        }
-        return false;
-    }
-
-    // What the simulator received on the search ports, in order of arrival.
-    QList<Received> received()
-    {
-        read();
-        return m_received;
-    }
-    QList<qint64> sentTimes()
-    {
-        read();
-        return m_sent;
-    }
-    void clear()
-    {
-        read();
-        m_received.clear();
-        m_sent.clear();
-    }
-
-private:
-    void read()
-    {
-        m_buffer += m_process->readAllStandardOutput();
-        qsizetype end;
-        while ((end = m_buffer.indexOf('\n')) >= 0) {
-            const QByteArray line = m_buffer.left(end);
-            m_buffer.remove(0, end + 1);
-            parse(line);
-        }
-    }
-
-    void parse(const QByteArray& line)
-    {
-        if (line == "ready") {
-            m_ready = true;
-            return;
-        }
-        QHash<QByteArray, QByteArray> fields;
-        const QList<QByteArray> parts = line.split(' ');
-        for (const QByteArray& part : parts) {
-            const qsizetype eq = part.indexOf('=');
-            if (eq > 0)
-                fields.insert(part.left(eq), part.mid(eq + 1));
-        }
-        if (parts.value(0) == "tx") {
-            m_sent << fields.value("t").toLongLong();
-            return;
-        }
-        if (parts.value(0) != "rx")
-            return;
-        Received r;
-        r.port = fields.value("port").toInt();
-        const QList<QByteArray> source = fields.value("src").split(':');
-        r.source = QString::fromLatin1(source.value(0));
-        r.sourcePort = source.value(1).toInt();
-        r.destination = QString::fromLatin1(fields.value("dst"));
-        r.ttl = fields.value("ttl").toInt();
-        r.t = fields.value("t").toLongLong();
-        r.payload = QByteArray::fromHex(fields.value("hex"));
-        if (r.port == SyncPort)
-            m_syncSeen << r.payload;
-        else
-            m_received << r;
-    }
-
-    TestHost* m_host = nullptr;
-    QProcess* m_process = nullptr;
-    QByteArray m_buffer;
-    bool m_ready = false;
-    int m_syncs = 0;
-    QList<QByteArray> m_syncSeen;
-    QList<Received> m_received;
-    QList<qint64> m_sent;
-};
 
 QByteArray cpuAnswer(const QByteArray& name, quint16 port = 8080)
 {
@@ -189,14 +48,6 @@ QByteArray panelAnswer(int length, const QByteArray& code)
     QByteArray a(length, '\0');
     a.replace(10, code.size(), code);
     return a;
-}
-
-QString answerRule(int on, const QByteArray& payload, const QString& more = {})
-{
-    QString rule = QStringLiteral("on=%1,hex=%2").arg(on).arg(QString::fromLatin1(payload.toHex()));
-    if (!more.isEmpty())
-        rule += QLatin1Char(',') + more;
-    return rule;
 }
 
 // The list as "address|port|unit" lines, top to bottom.
