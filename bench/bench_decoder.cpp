@@ -4,6 +4,7 @@
 #include "discovery/answer_decoder.h"
 #include "main_window/window1.h"
 #include "platform/network_interfaces.h"
+#include "common/device_answers.h"
 #include "common/device_simulator_client.h"
 #include "common/isolation.h"
 #include "common/test_hosts.h"
@@ -16,23 +17,11 @@
 #include <algorithm>
 #include <vector>
 
+using testsupport::cpuAnswer;
 using testsupport::isolationProblem;
 using testsupport::monotonicNs;
 
 namespace {
-
-QByteArray cpuAnswer(const QByteArray& name)
-{
-    QByteArray a(32, '\0');
-    a[0] = char(0x88);
-    a[1] = char(0xC0);
-    a[3] = 1;
-    a[24] = char(0x1F);
-    a[25] = char(0x90);
-    a[26] = 1;
-    a[31] = char(name.size());
-    return a + name;
-}
 
 QByteArray panelText(int length)
 {
