@@ -40,27 +40,27 @@ bool makeHost()
     return runner.exitStatus() == 0;
 }
 
-void BM_ArpTable(benchmark::State& state)
+// `line` once an iteration; its output must name `expected`, or the figure measures nothing.
+void runCommand(benchmark::State& state, const QString& line, const QString& expected, const char* missing)
 {
     ShellCommandRunner runner;
     for (auto _ : state) {
-        runner.execute(QStringLiteral("arp -a"));
+        runner.execute(line);
         benchmark::DoNotOptimize(runner.result().size());
     }
-    if (!runner.result().contains(host->hostAddress()))
-        state.SkipWithError("arp -a does not list the test host");
+    if (!runner.result().contains(expected))
+        state.SkipWithError(missing);
+}
+
+void BM_ArpTable(benchmark::State& state)
+{
+    runCommand(state, QStringLiteral("arp -a"), host->hostAddress(), "arp -a does not list the test host");
 }
 BENCHMARK(BM_ArpTable)->Unit(benchmark::kMicrosecond);
 
 void BM_Ipconfig(benchmark::State& state)
 {
-    ShellCommandRunner runner;
-    for (auto _ : state) {
-        runner.execute(QStringLiteral("ipconfig"));
-        benchmark::DoNotOptimize(runner.result().size());
-    }
-    if (!runner.result().contains(host->localAddress()))
-        state.SkipWithError("ipconfig does not list the test link");
+    runCommand(state, QStringLiteral("ipconfig"), host->localAddress(), "ipconfig does not list the test link");
 }
 BENCHMARK(BM_Ipconfig)->Unit(benchmark::kMicrosecond);
 
