@@ -4,43 +4,24 @@
 #include "discovery/answer_decoder.h"
 #include "main_window/window1.h"
 #include "platform/network_interfaces.h"
-
-// The benchmarks link no test library; they take the test-host helpers' sources directly.
+#include "common/device_answers.h"
+#include "common/device_simulator_client.h"
+#include "common/isolation.h"
 #include "common/test_hosts.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QTreeWidget>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <ctime>
 #include <vector>
 
+using testsupport::cpuAnswer;
+using testsupport::isolationProblem;
+using testsupport::monotonicNs;
+
 namespace {
-
-// Window1 owns the search sockets: run only where nothing can leave (scripts/bench).
-QString isolationProblem()
-{
-    if (qEnvironmentVariable("QUELMAR_ISOLATED") != QLatin1String("1"))
-        return QStringLiteral("not isolated: run through scripts/bench");
-    return {};
-}
-
-QByteArray cpuAnswer(const QByteArray& name)
-{
-    QByteArray a(32, '\0');
-    a[0] = char(0x88);
-    a[1] = char(0xC0);
-    a[3] = 1;
-    a[24] = char(0x1F);
-    a[25] = char(0x90);
-    a[26] = 1;
-    a[31] = char(name.size());
-    return a + name;
-}
 
 QByteArray panelText(int length)
 {
@@ -112,21 +93,6 @@ void BM_ListAnswer(benchmark::State& state)
 }
 BENCHMARK(BM_ListAnswer)->Arg(0)->Arg(100)->Arg(1000);
 
-qint64 monotonicNs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return qint64(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
-}
-
-QString simulatorPath()
-{
-    const QString fromEnv = qEnvironmentVariable("QUELMAR_DEVICE_SIMULATOR");
-    if (!fromEnv.isEmpty())
-        return fromEnv;
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../tests/simulator/quelmar_device_simulator"));
-}
-
 // A scan against a device that answers each request at once. The time is from the device's
 // send (CLOCK_MONOTONIC, shared with the test host) to the row's insertion; the link itself
 // (a veth pair) adds a few microseconds. One iteration is one scan with three answers.
@@ -137,30 +103,21 @@ void BM_ArrivalToRowDuringScan(benchmark::State& state)
         state.SkipWithError(qPrintable(problem));
         return;
     }
-    if (!QFileInfo(simulatorPath()).isExecutable()) {
-        state.SkipWithError("device simulator not built (tests off?)");
-        return;
-    }
     testsupport::TestHost host(1);
     QString error;
     if (!host.start(&error)) {
         state.SkipWithError(qPrintable(error));
         return;
     }
-    const QByteArray hex = cpuAnswer("FP7 CPU").toHex();
-    QStringList command{simulatorPath(), QStringLiteral("--exit-after"), QStringLiteral("300")};
-    for (const char* port : {"9090", "8001", "991"})
-        command << QStringLiteral("--answer") << QStringLiteral("on=%1,hex=%2").arg(QLatin1String(port), QLatin1String(hex));
-    QProcess* sim = host.spawn(command);
-    QByteArray out;
-    while (!out.contains("ready\n")) {
-        if (!sim->waitForReadyRead(5000)) {
-            state.SkipWithError("simulator did not start");
-            return;
-        }
-        out += sim->readAllStandardOutput();
+    const QByteArray answer = cpuAnswer("FP7 CPU");
+    testsupport::DeviceSimulator sim;
+    if (!sim.start(host,
+                   {testsupport::answerRule(9090, answer), testsupport::answerRule(8001, answer),
+                    testsupport::answerRule(991, answer)},
+                   &error, 300)) {
+        state.SkipWithError(qPrintable(error));
+        return;
     }
-    out.clear();
     platform::setInterfaceSource([&host] {
         QList<platform::InterfaceAddress> list;
         for (const auto& a : QNetworkInterface::allInterfaces()) {
@@ -180,35 +137,21 @@ void BM_ArrivalToRowDuringScan(benchmark::State& state)
     QObject::connect(w.Listbox_IP_List->model(), &QAbstractItemModel::rowsInserted, &watcher,
                      [&] { rowTimes.push_back(monotonicNs()); });
     std::vector<double> latenciesUs;
-    std::vector<qint64> sendTimes;
     bool warm = false;
 
     for (auto _ : state) {
         rowTimes.clear();
+        sim.clear();
         w.UDP_send_main();
-        // The simulator's lines for this scan: three sends.
-        std::vector<qint64> sent;
-        const qint64 until = monotonicNs() + 2'000'000'000LL;
-        while (sent.size() < 3 && monotonicNs() < until) {
-            sim->waitForReadyRead(50);
-            out += sim->readAllStandardOutput();
-            qsizetype end;
-            while ((end = out.indexOf('\n')) >= 0) {
-                const QByteArray line = out.left(end);
-                out.remove(0, end + 1);
-                if (!line.startsWith("tx "))
-                    continue;
-                const qsizetype t = line.indexOf(" t=");
-                sent.push_back(line.mid(t + 3, line.indexOf(' ', t + 3) - t - 3).toLongLong());
-            }
-        }
+        // The simulator's three sends for this scan.
+        const QList<qint64> sent = sim.waitForSent(3, 2000) ? sim.sentTimes() : QList<qint64>();
         if (sent.size() != 3 || rowTimes.size() != 3) {
             state.SkipWithError("an answer went missing");
             break;
         }
         double total = 0;
         for (size_t i = 0; i < 3; ++i) {
-            const double us = double(rowTimes[i] - sent[i]) / 1000.0;
+            const double us = double(rowTimes[i] - sent[qsizetype(i)]) / 1000.0;
             total += us;
             if (warm)
                 latenciesUs.push_back(us);

@@ -3,12 +3,11 @@
 // time above the 40 ms wait is the runner's overhead.
 #include "platform/shell_command_runner.h"
 
-// The test hosts' helpers, built into this program (benchmarks do not link the test library).
+#include "common/isolation.h"
 #include "common/test_hosts.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QNetworkInterface>
 
 #include <benchmark/benchmark.h>
 
@@ -21,25 +20,12 @@ namespace {
 
 std::unique_ptr<testsupport::TestHost> host;
 
-// Pings leave only inside an isolated namespace that holds nothing but loopback and our links.
-bool isolated()
-{
-    if (qEnvironmentVariable("QUELMAR_ISOLATED") != QLatin1String("1"))
-        return false;
-    const auto interfaces = QNetworkInterface::allInterfaces();
-    for (const QNetworkInterface& iface : interfaces) {
-        if (iface.flags().testFlag(QNetworkInterface::IsLoopBack) || iface.name().startsWith(QLatin1String("qm")))
-            continue;
-        if (iface.flags().testFlag(QNetworkInterface::IsUp) || !iface.addressEntries().isEmpty())
-            return false;
-    }
-    return true;
-}
-
 bool makeHost()
 {
-    if (!isolated()) {
-        std::fprintf(stderr, "Not isolated: run this benchmark through scripts/isolated (scripts/bench).\n");
+    // Pings leave only inside an isolated namespace that holds nothing but loopback and our links.
+    const QString problem = testsupport::isolationProblem();
+    if (!problem.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(problem));
         return false;
     }
     host = std::make_unique<testsupport::TestHost>(41);
@@ -54,27 +40,27 @@ bool makeHost()
     return runner.exitStatus() == 0;
 }
 
-void BM_ArpTable(benchmark::State& state)
+// `line` once an iteration; its output must name `expected`, or the figure measures nothing.
+void runCommand(benchmark::State& state, const QString& line, const QString& expected, const char* missing)
 {
     ShellCommandRunner runner;
     for (auto _ : state) {
-        runner.execute(QStringLiteral("arp -a"));
+        runner.execute(line);
         benchmark::DoNotOptimize(runner.result().size());
     }
-    if (!runner.result().contains(host->hostAddress()))
-        state.SkipWithError("arp -a does not list the test host");
+    if (!runner.result().contains(expected))
+        state.SkipWithError(missing);
+}
+
+void BM_ArpTable(benchmark::State& state)
+{
+    runCommand(state, QStringLiteral("arp -a"), host->hostAddress(), "arp -a does not list the test host");
 }
 BENCHMARK(BM_ArpTable)->Unit(benchmark::kMicrosecond);
 
 void BM_Ipconfig(benchmark::State& state)
 {
-    ShellCommandRunner runner;
-    for (auto _ : state) {
-        runner.execute(QStringLiteral("ipconfig"));
-        benchmark::DoNotOptimize(runner.result().size());
-    }
-    if (!runner.result().contains(host->localAddress()))
-        state.SkipWithError("ipconfig does not list the test link");
+    runCommand(state, QStringLiteral("ipconfig"), host->localAddress(), "ipconfig does not list the test link");
 }
 BENCHMARK(BM_Ipconfig)->Unit(benchmark::kMicrosecond);
 

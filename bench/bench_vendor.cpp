@@ -71,26 +71,28 @@ QStringList sampleMacs(Sample sample)
     return macs;
 }
 
-void BM_VendorLookupIndexed(benchmark::State& state)
+// One lookup an iteration, going round the 1024 addresses of `macs`.
+template<typename Lookup>
+void lookUpInTurn(benchmark::State& state, const QStringList& macs, Lookup lookup)
 {
-    const QStringList macs = sampleMacs(Sample(state.range(0)));
     qsizetype i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(g_table->vendorOf(macs.at(i)));
+        benchmark::DoNotOptimize(lookup(macs.at(i)));
         i = (i + 1) & 1023;
     }
+}
+
+void BM_VendorLookupIndexed(benchmark::State& state)
+{
+    lookUpInTurn(state, sampleMacs(Sample(state.range(0))), [](const QString& mac) { return g_table->vendorOf(mac); });
     state.counters["rows"] = double(g_table->size());
 }
 BENCHMARK(BM_VendorLookupIndexed)->Arg(RegistryHits)->Arg(MaLHits)->Arg(Misses)->ArgName("sample");
 
 void BM_VendorLookupLinear(benchmark::State& state)
 {
-    const QStringList macs = sampleMacs(Sample(state.range(0)));
-    qsizetype i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(g_table->vendorOfByScan(macs.at(i)));
-        i = (i + 1) & 1023;
-    }
+    lookUpInTurn(state, sampleMacs(Sample(state.range(0))),
+                 [](const QString& mac) { return g_table->vendorOfByScan(mac); });
     state.counters["rows"] = double(g_table->size());
 }
 BENCHMARK(BM_VendorLookupLinear)->Arg(RegistryHits)->Arg(MaLHits)->Arg(Misses)->ArgName("sample")
@@ -128,12 +130,7 @@ void BM_GetMacVendor(benchmark::State& state)
     QDir::setCurrent(g_dir->path());
     Window1 window;
     window.get_MAC_CSV_file();
-    const QStringList macs = sampleMacs(RegistryHits);
-    qsizetype i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(window.Get_MAC_vendor(macs.at(i)));
-        i = (i + 1) & 1023;
-    }
+    lookUpInTurn(state, sampleMacs(RegistryHits), [&window](const QString& mac) { return window.Get_MAC_vendor(mac); });
 }
 BENCHMARK(BM_GetMacVendor);
 } // namespace

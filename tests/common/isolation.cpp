@@ -7,7 +7,7 @@ namespace testsupport {
 QString isolationProblem()
 {
     if (qEnvironmentVariable("QUELMAR_ISOLATED") != QLatin1String("1"))
-        return QStringLiteral("Not isolated: run the tests through scripts/isolated (or scripts/test), "
+        return QStringLiteral("Not isolated: run through scripts/isolated (scripts/test and scripts/bench do), "
                               "so that no datagram or ping can reach a real network.");
     QStringList foreign;
     const auto interfaces = QNetworkInterface::allInterfaces();
@@ -22,7 +22,7 @@ QString isolationProblem()
     }
     if (!foreign.isEmpty())
         return QStringLiteral("Not isolated: this network namespace has interfaces the tests did not make (%1). "
-                              "Run the tests through scripts/isolated.")
+                              "Run through scripts/isolated.")
             .arg(foreign.join(QLatin1String(", ")));
     return {};
 }

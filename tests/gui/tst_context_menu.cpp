@@ -118,8 +118,10 @@ private:
     UrlCatcher m_catcher;
     MenuDriver m_driver;
 
-    static bool showWindow(Window1& w)
+    // The window shown and active, its list holding a row for each of `addresses`.
+    static bool showWithRows(Window1& w, const QStringList& addresses)
     {
+        fillRows(w.Listbox_IP_List, addresses);
         w.show();
         w.activateWindow();
         return QTest::qWaitForWindowActive(&w);
@@ -151,6 +153,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
+        QUELMAR_REQUIRE_ISOLATION();
         QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_catcher, "open");
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_catcher, "open");
     }
@@ -190,15 +193,13 @@ private Q_SLOTS:
 
     void mouseDownRecordsTheRowUnderThePointer()
     {
-        QUELMAR_REQUIRE_ISOLATION();
         QFETCH(int, rowCount);
         QFETCH(int, target);
         QFETCH(Qt::MouseButton, button);
         QFETCH(qint64, expected);
 
         Window1 w;
-        fillRows(w.Listbox_IP_List, numberedAddresses(rowCount));
-        QVERIFY(showWindow(w));
+        QVERIFY(showWithRows(w, numberedAddresses(rowCount)));
         QTreeWidget* list = w.Listbox_IP_List;
         if (rowCount > 0)
             list->scrollToBottom();
@@ -226,10 +227,8 @@ private Q_SLOTS:
 
     void rowComesFromThePointerNotFromTheEvent()
     {
-        QUELMAR_REQUIRE_ISOLATION();
         Window1 w;
-        fillRows(w.Listbox_IP_List, numberedAddresses(5));
-        QVERIFY(showWindow(w));
+        QVERIFY(showWithRows(w, numberedAddresses(5)));
         QTreeWidget* list = w.Listbox_IP_List;
 
         // The press is delivered over row 1 while the pointer stands over row 3.
@@ -245,10 +244,8 @@ private Q_SLOTS:
 
     void pressStillReachesTheList()
     {
-        QUELMAR_REQUIRE_ISOLATION();
         Window1 w;
-        fillRows(w.Listbox_IP_List, numberedAddresses(5));
-        QVERIFY(showWindow(w));
+        QVERIFY(showWithRows(w, numberedAddresses(5)));
         QTreeWidget* list = w.Listbox_IP_List;
 
         clickAt(w, globalPointOfRow(list, 2));
@@ -273,13 +270,11 @@ private Q_SLOTS:
 
     void menuAlwaysOffersTheSixEntries()
     {
-        QUELMAR_REQUIRE_ISOLATION();
         QFETCH(int, rowCount);
         QFETCH(int, target);
 
         Window1 w;
-        fillRows(w.Listbox_IP_List, numberedAddresses(rowCount));
-        QVERIFY(showWindow(w));
+        QVERIFY(showWithRows(w, numberedAddresses(rowCount)));
         QTreeWidget* list = w.Listbox_IP_List;
 
         // Twice: the menu is built anew each time, never growing.
@@ -316,14 +311,12 @@ private Q_SLOTS:
     // The device sits in row 2, row 0 was selected before: the right-clicked row is the one used.
     void commandsChosenFromTheMenu()
     {
-        QUELMAR_REQUIRE_ISOLATION();
         QFETCH(QString, caption);
         QFETCH(QString, url);
 
         Window1 w;
-        fillRows(w.Listbox_IP_List, {QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.2"),
-                                     QStringLiteral("192.168.1.5"), QStringLiteral("10.0.0.4")});
-        QVERIFY(showWindow(w));
+        QVERIFY(showWithRows(w, {QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.2"),
+                                 QStringLiteral("192.168.1.5"), QStringLiteral("10.0.0.4")}));
         QTreeWidget* list = w.Listbox_IP_List;
         list->setCurrentItem(list->topLevelItem(0));
 
@@ -342,10 +335,8 @@ private Q_SLOTS:
 
     void menuKeyActsOnTheLastClickedRowNotTheSelection()
     {
-        QUELMAR_REQUIRE_ISOLATION();
         Window1 w;
-        fillRows(w.Listbox_IP_List, numberedAddresses(6));
-        QVERIFY(showWindow(w));
+        QVERIFY(showWithRows(w, numberedAddresses(6)));
         QTreeWidget* list = w.Listbox_IP_List;
 
         clickAt(w, globalPointOfRow(list, 3));
@@ -367,10 +358,8 @@ private Q_SLOTS:
 
     void beforeAnyPressTheCommandsUseTheFirstRow()
     {
-        QUELMAR_REQUIRE_ISOLATION();
         Window1 w;
-        fillRows(w.Listbox_IP_List, numberedAddresses(4));
-        QVERIFY(showWindow(w));
+        QVERIFY(showWithRows(w, numberedAddresses(4)));
         QTreeWidget* list = w.Listbox_IP_List;
         list->setCurrentItem(list->topLevelItem(2));
 
@@ -384,7 +373,6 @@ private Q_SLOTS:
 
     void constructionAppendsTheSixEntries()
     {
-        QUELMAR_REQUIRE_ISOLATION();
         Window1 w;
         QMenu menu;
         QCOMPARE(w.Listbox_IP_List_ConstructContextualMenu(w.Listbox_IP_List, &menu, 5, 5), false);
@@ -457,7 +445,6 @@ private Q_SLOTS:
 
     void commandOnTheRecordedRow()
     {
-        QUELMAR_REQUIRE_ISOLATION();
         QFETCH(QStringList, rows);
         QFETCH(qint64, clickedRow);
         QFETCH(QString, caption);
@@ -479,7 +466,6 @@ private Q_SLOTS:
     // Rows come and go between the press and the command: the row then at the index counts.
     void commandReadsTheRowWhenItRuns()
     {
-        QUELMAR_REQUIRE_ISOLATION();
         Window1 w;
         fillRows(w.Listbox_IP_List, numberedAddresses(4));
         w.Clicked_Row = 2;

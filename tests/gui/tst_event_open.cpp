@@ -1,4 +1,5 @@
 #include "common/isolation.h"
+#include "common/top_level_windows.h"
 #include "gui/offscreen_screen.h"
 #include "main_window/window1.h"
 #include "platform/message_box.h"
@@ -17,6 +18,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+
+using testsupport::topLevelWindows;
 
 namespace {
 
@@ -48,23 +51,6 @@ const QString Ipconfig = QStringLiteral(
     "\r\n"
     "   IPv4 Address. . . . . . . . . . . : 198.18.3.7\r\n"
     "   Subnet Mask . . . . . . . . . . . : 255.255.255.0\r\n");
-
-template<typename T>
-QList<T*> topLevel()
-{
-    QList<T*> windows;
-    const auto widgets = QApplication::topLevelWidgets();
-    for (QWidget* w : widgets) {
-        if (auto* window = qobject_cast<T*>(w))
-            windows.append(window);
-    }
-    return windows;
-}
-
-QList<Window_DiagData*> ownAddressWindows()
-{
-    return topLevel<Window_DiagData>();
-}
 
 QStringList rows(const QTreeWidget* list)
 {
@@ -142,8 +128,8 @@ private Q_SLOTS:
     void cleanup()
     {
         // The own-address windows first: their deactivation reaches the main window.
-        qDeleteAll(ownAddressWindows());
-        qDeleteAll(topLevel<Window1>());
+        qDeleteAll(topLevelWindows<Window_DiagData>());
+        qDeleteAll(topLevelWindows<Window1>());
         platform::ShellCommandRunner::setBackend(nullptr);
         platform::setInterfaceSource(nullptr);
         platform::setMessageHook(nullptr);
@@ -168,7 +154,7 @@ private Q_SLOTS:
         QVERIFY(!w->Select_First_Interface);
         QCOMPARE(ipconfigRuns(), 1);
 
-        const QList<Window_DiagData*> own = ownAddressWindows();
+        const QList<Window_DiagData*> own = topLevelWindows<Window_DiagData>();
         QCOMPARE(own.size(), 1);
         QVERIFY(!own.first()->isVisible());
         QCOMPARE(rows(own.first()->Listbox_Own_IP_Interfaces), m_ownRows);
@@ -192,7 +178,7 @@ private Q_SLOTS:
         Window1* w = Window1::Instance();
         QCOMPARE(w->ComboBox_IP_Interfaces->count(), 0);
         QVERIFY(w->Select_First_Interface);
-        QCOMPARE(ownAddressWindows().first()->Listbox_Own_IP_Interfaces->topLevelItemCount(), 0);
+        QCOMPARE(topLevelWindows<Window_DiagData>().first()->Listbox_Own_IP_Interfaces->topLevelItemCount(), 0);
         QVERIFY(w->Timer_Window1->isActive());
 
         m_errorCode = 0;
@@ -343,7 +329,7 @@ private Q_SLOTS:
         QTRY_VERIFY(first.isNull());
 
         QTest::mouseClick(w->BevelButton_ShowOwnIPs, Qt::LeftButton);
-        QList<Window_DiagData*> own = ownAddressWindows();
+        QList<Window_DiagData*> own = topLevelWindows<Window_DiagData>();
         QCOMPARE(own.size(), 1);
         QVERIFY(own.first()->isVisible());
         QCOMPARE(rows(own.first()->Listbox_Own_IP_Interfaces), m_ownRows);

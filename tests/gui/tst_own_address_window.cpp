@@ -1,4 +1,5 @@
 #include "common/isolation.h"
+#include "common/top_level_windows.h"
 #include "gui/offscreen_screen.h"
 #include "main_window/window1.h"
 #include "windows/window_diagdata.h"
@@ -15,18 +16,9 @@
 
 #include <memory>
 
-namespace {
-QList<Window_DiagData*> ownAddressWindows()
-{
-    QList<Window_DiagData*> windows;
-    const auto widgets = QApplication::topLevelWidgets();
-    for (QWidget* w : widgets) {
-        if (auto* window = qobject_cast<Window_DiagData*>(w))
-            windows.append(window);
-    }
-    return windows;
-}
+using testsupport::topLevelWindows;
 
+namespace {
 void addRow(QTreeWidget* list, const QString& address, const QString& heading)
 {
     auto* row = new QTreeWidgetItem(list);
@@ -56,7 +48,7 @@ private Q_SLOTS:
     void cleanup()
     {
         // The own-address windows go first: their deactivation reaches the main window.
-        qDeleteAll(ownAddressWindows());
+        qDeleteAll(topLevelWindows<Window_DiagData>());
         m_main.reset();
     }
 
@@ -127,14 +119,14 @@ private Q_SLOTS:
 
     void instanceReturnsTheLiveWindow()
     {
-        QVERIFY(ownAddressWindows().isEmpty());
+        QVERIFY(topLevelWindows<Window_DiagData>().isEmpty());
         Window_DiagData* created = Window_DiagData::Instance();
         QVERIFY(created->isVisible()); // a window the accessor creates is shown
         QCOMPARE(Window_DiagData::Instance(), created);
         created->setVisible(false);
         QCOMPARE(Window_DiagData::Instance(), created); // hidden is still alive
         QVERIFY(!created->isVisible());
-        QCOMPARE(ownAddressWindows().size(), 1);
+        QCOMPARE(topLevelWindows<Window_DiagData>().size(), 1);
     }
 
     void windowIsRegisteredFromItsConstruction()
@@ -144,7 +136,7 @@ private Q_SLOTS:
         auto* window = new Window_DiagData;
         QCOMPARE(Window_DiagData::Instance(), window);
         QVERIFY(!window->isVisible());
-        QCOMPARE(ownAddressWindows().size(), 1);
+        QCOMPARE(topLevelWindows<Window_DiagData>().size(), 1);
     }
 
     void closeButtonHidesAndKeepsTheRows()

@@ -2,6 +2,7 @@
 // window listens; without a main window nothing is created and nothing moves; ending the main
 // window ends the secondary windows it knew.
 #include "common/isolation.h"
+#include "common/top_level_windows.h"
 #include "gui/offscreen_screen.h"
 #include "main_window/window1.h"
 #include "windows/window_diagdata.h"
@@ -15,17 +16,7 @@
 
 #include <memory>
 
-namespace {
-template <typename W>
-int windowsOf()
-{
-    int count = 0;
-    const auto widgets = QApplication::topLevelWidgets();
-    for (QWidget* w : widgets)
-        count += qobject_cast<W*>(w) != nullptr ? 1 : 0;
-    return count;
-}
-} // namespace
+using testsupport::topLevelWindows;
 
 class TestSecondaryWindows : public QObject
 {
@@ -42,7 +33,7 @@ private Q_SLOTS:
 
     void withoutMainWindowNothingIsCreatedAndNothingMoves()
     {
-        QCOMPARE(windowsOf<Window1>(), 0);
+        QCOMPARE(topLevelWindows<Window1>().size(), 0);
         auto* own = new Window_DiagData;
         own->move(33, 44);
         own->show();
@@ -54,7 +45,7 @@ private Q_SLOTS:
         own->Event_Activate();
         own->Event_Deactivate();
 
-        QCOMPARE(windowsOf<Window1>(), 0);
+        QCOMPARE(topLevelWindows<Window1>().size(), 0);
         QCOMPARE(own->pos(), QPoint(33, 44));
         QVERIFY(refresh.size() >= 1); // reported, with nobody listening
         QVERIFY(deactivated.size() >= 1);
@@ -101,16 +92,16 @@ private Q_SLOTS:
 
         main.reset();
         QVERIFY(second.isNull());
-        QCOMPARE(windowsOf<Window_DiagData>(), first.isNull() ? 0 : 1);
+        QCOMPARE(topLevelWindows<Window_DiagData>().size(), first.isNull() ? 0 : 1);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(first.isNull());
-        QCOMPARE(windowsOf<Window_DiagData>(), 0);
+        QCOMPARE(topLevelWindows<Window_DiagData>().size(), 0);
 
         // The ended main window no longer hears of new windows.
         Window_DiagData* later = Window_DiagData::Instance();
         later->Event_Activate();
         later->Event_Deactivate();
-        QCOMPARE(windowsOf<Window1>(), 0);
+        QCOMPARE(topLevelWindows<Window1>().size(), 0);
     }
 };
 

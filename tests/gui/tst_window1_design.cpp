@@ -1,5 +1,6 @@
 // The main window as it stands right after creation, its anchoring and its focus order.
 #include "common/isolation.h"
+#include "common/top_level_windows.h"
 #include "main_window/window1.h"
 #include "platform/message_box.h"
 #include "platform/network_interfaces.h"
@@ -269,10 +270,7 @@ private Q_SLOTS:
         Window1* window = Window1::Instance();
         QVERIFY(window);
         QCOMPARE(Window1::Instance(), window);
-        int mainWindows = 0;
-        for (QWidget* top : QApplication::topLevelWidgets())
-            mainWindows += qobject_cast<Window1*>(top) ? 1 : 0;
-        QCOMPARE(mainWindows, 1);
+        QCOMPARE(testsupport::topLevelWindows<Window1>().size(), 1);
         QVERIFY(window->isVisible());
 
         platform::setMessageHook(nullptr);

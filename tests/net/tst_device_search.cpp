@@ -1,5 +1,6 @@
-// The device search against simulated devices on test hosts, over real sockets, and the
-// upkeep of the device list as answers come in.
+// The device search against simulated devices on test hosts, over real sockets.
+#include "common/device_answers.h"
+#include "common/device_simulator_client.h"
 #include "common/isolation.h"
 #include "common/test_hosts.h"
 #include "main_window/window1.h"
@@ -8,11 +9,9 @@
 #include "windows/window_diagdata.h"
 #include "platform/shell_command_runner.h"
 
-#include <QCheckBox>
 #include <QHostAddress>
 #include <QNetworkDatagram>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -20,195 +19,17 @@
 #include <QUdpSocket>
 
 #include <algorithm>
-#include <ctime>
 
+using testsupport::answerRule;
+using testsupport::cpuAnswer;
+using testsupport::listRows;
+using testsupport::monotonicNs;
+using testsupport::panelAnswer;
 using testsupport::TestHost;
+using Simulator = testsupport::DeviceSimulator;
+using Received = testsupport::DeviceSimulator::Received;
 
 namespace {
-
-// The clock the simulator stamps its lines with; it is the same in every namespace.
-qint64 monotonicNs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return qint64(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
-}
-
-constexpr quint16 SyncPort = 7777;
-
-struct Received
-{
-    int port = 0;
-    QString source;
-    int sourcePort = 0;
-    QString destination;
-    int ttl = -1;
-    qint64 t = 0;
-    QByteArray payload;
-};
-
-// One device simulator running in a test host.
-class Simulator
-{
-public:
-    // `answers` are the simulator's --answer rules.
-    bool start(TestHost& host, const QStringList& answers, QString* error)
-    {
-        m_host = &host;
-        QStringList command{QStringLiteral(QUELMAR_DEVICE_SIMULATOR), QStringLiteral("--listen"),
-                            QStringLiteral("9090,8001,991,%1").arg(SyncPort), QStringLiteral("--exit-after"),
-                            QStringLiteral("120")};
-        for (const QString& a : answers)
-            command << QStringLiteral("--answer") << a;
-        m_process = host.spawn(command);
-        while (!m_ready) {
-            if (m_process->state() == QProcess::NotRunning || !m_process->waitForReadyRead(5000)) {
-                *error = QStringLiteral("simulator did not start");
-                return false;
-            }
-            read();
-        }
-        // The link is proven before a test sends anything that must arrive.
-        if (!sync()) {
-            *error = QStringLiteral("simulator not reachable");
-            return false;
-        }
-        return true;
-    }
-
-    // Returns once every datagram sent to the simulator before this call has been recorded:
-    // a marker goes to a port that is served after the others.
-    bool sync()
-    {
-        QUdpSocket marker;
-        if (!marker.bind(QHostAddress(m_host->localAddress()), 0))
-            return false;
-        const QByteArray tag = "quelmar-sync-" + QByteArray::number(++m_syncs);
-        for (int attempt = 0; attempt < 50; ++attempt) {
-            marker.writeDatagram(tag, QHostAddress(m_host->hostAddress()), SyncPort);
-            const qint64 until = monotonicNs() + 100'000'000;
-            while (monotonicNs() < until) {
-                m_process->waitForReadyRead(20);
-                read();
-                if (m_syncSeen.contains(tag))
-                    return true;
-            }
-        }
-        return false;
-    }
-
-    // What the simulator received on the search ports, in order of arrival.
-    QList<Received> received()
-    {
-        read();
-        return m_received;
-    }
-    QList<qint64> sentTimes()
-    {
-        read();
-        return m_sent;
-    }
-    void clear()
-    {
-        read();
-        m_received.clear();
-        m_sent.clear();
-    }
-
-private:
-    void read()
-    {
-        m_buffer += m_process->readAllStandardOutput();
-        qsizetype end;
-        while ((end = m_buffer.indexOf('\n')) >= 0) {
-            const QByteArray line = m_buffer.left(end);
-            m_buffer.remove(0, end + 1);
-            parse(line);
-        }
-    }
-
-    void parse(const QByteArray& line)
-    {
-        if (line == "ready") {
-            m_ready = true;
-            return;
-        }
-        QHash<QByteArray, QByteArray> fields;
-        const QList<QByteArray> parts = line.split(' ');
-        for (const QByteArray& part : parts) {
-            const qsizetype eq = part.indexOf('=');
-            if (eq > 0)
-                fields.insert(part.left(eq), part.mid(eq + 1));
-        }
-        if (parts.value(0) == "tx") {
-            m_sent << fields.value("t").toLongLong();
-            return;
-        }
-        if (parts.value(0) != "rx")
-            return;
-        Received r;
-        r.port = fields.value("port").toInt();
-        const QList<QByteArray> source = fields.value("src").split(':');
-        r.source = QString::fromLatin1(source.value(0));
-        r.sourcePort = source.value(1).toInt();
-        r.destination = QString::fromLatin1(fields.value("dst"));
-        r.ttl = fields.value("ttl").toInt();
-        r.t = fields.value("t").toLongLong();
-        r.payload = QByteArray::fromHex(fields.value("hex"));
-        if (r.port == SyncPort)
-            m_syncSeen << r.payload;
-        else
-            m_received << r;
-    }
-
-    TestHost* m_host = nullptr;
-    QProcess* m_process = nullptr;
-    QByteArray m_buffer;
-    bool m_ready = false;
-    int m_syncs = 0;
-    QList<QByteArray> m_syncSeen;
-    QList<Received> m_received;
-    QList<qint64> m_sent;
-};
-
-QByteArray cpuAnswer(const QByteArray& name, quint16 port = 8080)
-{
-    QByteArray a(32, '\0');
-    a[0] = char(0x88);
-    a[1] = char(0xC0);
-    a[3] = 1;
-    a[24] = char(port >> 8);
-    a[25] = char(port & 0xFF);
-    a[26] = 1;
-    a[31] = char(name.size());
-    return a + name;
-}
-
-QByteArray panelAnswer(int length, const QByteArray& code)
-{
-    QByteArray a(length, '\0');
-    a.replace(10, code.size(), code);
-    return a;
-}
-
-QString answerRule(int on, const QByteArray& payload, const QString& more = {})
-{
-    QString rule = QStringLiteral("on=%1,hex=%2").arg(on).arg(QString::fromLatin1(payload.toHex()));
-    if (!more.isEmpty())
-        rule += QLatin1Char(',') + more;
-    return rule;
-}
-
-// The list as "address|port|unit" lines, top to bottom.
-QStringList listRows(const QTreeWidget* list)
-{
-    QStringList rows;
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* item = list->topLevelItem(i);
-        rows << item->text(0) + QLatin1Char('|') + item->text(1) + QLatin1Char('|') + item->text(2);
-    }
-    return rows;
-}
 
 const QList<QPair<quint16, QByteArray>> expectedRequests{
     {9090, QByteArray("\x88\x40\x00", 3)},
@@ -272,11 +93,6 @@ private Q_SLOTS:
     void scanAskedForDuringScan_data();
     void scanAskedForDuringScan();
     void openingSendsOneScan();
-
-    void listKeepsOneRowPerAddress_data();
-    void listKeepsOneRowPerAddress();
-    void macColumns_data();
-    void macColumns();
 };
 
 void TestDeviceSearch::requestsOnOneInterface()
@@ -687,106 +503,6 @@ void TestDeviceSearch::scanAskedForDuringScan()
     w.UDP_send_main();
     QVERIFY(sim.sync());
     QCOMPARE(sim.received().size(), 3);
-}
-
-void TestDeviceSearch::listKeepsOneRowPerAddress_data()
-{
-    using Answers = QList<QPair<QString, QByteArray>>;
-    QTest::addColumn<Answers>("answers");
-    QTest::addColumn<QStringList>("rows");
-
-    QByteArray web148(148, 'x');
-    web148.replace(0, 6, "ID123 ");
-    web148.replace(20, 4, "UN74");
-    QByteArray cpu84 = cpuAnswer("Cpu") + QByteArray(84 - 35, '\0');
-    cpu84.replace(50, 4, "UN30");
-    QByteArray cpu84Text = cpuAnswer("Cpu") + QByteArray(84 - 35, '\0');
-    cpu84Text.replace(61, 5, "Panel");
-    const QByteArray cpu = cpuAnswer("Cpu");
-
-    QTest::newRow("one answer") << Answers{{"198.18.1.2", cpu}} << QStringList{"198.18.1.2|8080|Cpu, mode=RUN, DHCP=on"};
-    QTest::newRow("not an answer") << Answers{{"198.18.1.2", "WhereAreYou.02"}, {"198.18.1.3", {}}} << QStringList{};
-    QTest::newRow("later answer replaces, port lost")
-        << Answers{{"198.18.1.2", cpu}, {"198.18.1.3", panelAnswer(406, {})}, {"198.18.1.2", panelAnswer(84, "UN31")}}
-        << QStringList{"198.18.1.3|| ", "198.18.1.2||HMI device class HM504/HM507 (WinCE)"};
-    QTest::newRow("middle row replaced")
-        << Answers{{"a", cpu}, {"b", cpu}, {"c", cpu}, {"b", panelAnswer(148, "UN70")}}
-        << QStringList{"a|8080|Cpu, mode=RUN, DHCP=on", "c|8080|Cpu, mode=RUN, DHCP=on", "b||HMI device HMx705"};
-    QTest::newRow("address letters compared without case")
-        << Answers{{"fd00::a", cpu}, {"FD00::A", panelAnswer(406, {})}} << QStringList{"FD00::A|| "};
-    QTest::newRow("address with blanks is another address")
-        << Answers{{"198.18.1.2     ", cpu}, {"198.18.1.2", panelAnswer(406, {})}}
-        << QStringList{"198.18.1.2     |8080|Cpu, mode=RUN, DHCP=on", "198.18.1.2|| "};
-    QTest::newRow("148 bytes with space keeps the FPWEB2 row")
-        << Answers{{"198.18.1.2", web148}} << QStringList{"198.18.1.2||FPWEB2, ID=ID123, Project="};
-    QTest::newRow("CPU answer of 84 bytes keeps the panel row")
-        << Answers{{"198.18.1.2", cpu84}} << QStringList{"198.18.1.2||HMI device class HM510/HM513 (WinCE)"};
-    QTest::newRow("CPU answer of 84 bytes, panel text starts empty")
-        << Answers{{"198.18.1.2", cpu84Text}} << QStringList{"198.18.1.2||Panel "};
-}
-
-void TestDeviceSearch::listKeepsOneRowPerAddress()
-{
-    using Answers = QList<QPair<QString, QByteArray>>;
-    QFETCH(Answers, answers);
-    QFETCH(QStringList, rows);
-    Window1 w;
-    for (const auto& [ip, answer] : answers)
-        w.DecodeAnswerString(answer, ip);
-    QCOMPARE(listRows(w.Listbox_IP_List), rows);
-}
-
-void TestDeviceSearch::macColumns_data()
-{
-    QTest::addColumn<bool>("showMac");
-    QTest::addColumn<bool>("showVendor");
-    QTest::newRow("no MAC") << false << false;
-    QTest::newRow("vendor ticked, MAC not") << false << true;
-    QTest::newRow("MAC") << true << false;
-    QTest::newRow("MAC and vendor") << true << true;
-}
-
-void TestDeviceSearch::macColumns()
-{
-    QFETCH(bool, showMac);
-    QFETCH(bool, showVendor);
-
-    const QString ip = QStringLiteral("198.18.1.2");
-    int arpRuns = 0;
-    platform::ShellCommandRunner::setBackend([&](const QString& line, int) {
-        platform::CommandResult r;
-        if (line.trimmed() == QLatin1String("arp -a")) {
-            ++arpRuns;
-            r.output = QStringLiteral("\r\nInterface: 198.18.1.1 --- 0x2\r\n"
-                                      "  Internet Address      Physical Address      Type\r\n"
-                                      "  198.18.1.2            02-aa-bb-cc-dd-ee     dynamic   \r\n");
-        }
-        return r;
-    });
-
-    Window1 w;
-    {
-        // Set as a user would see them, without the handlers' rescans.
-        const QSignalBlocker b1(w.CheckBox_ShowMAC);
-        const QSignalBlocker b2(w.CheckBox_ShowMACvendor);
-        w.CheckBox_ShowMAC->setChecked(showMac);
-        w.CheckBox_ShowMACvendor->setChecked(showVendor);
-    }
-    w.Listbox_IP_List->setColumnCount(5);
-
-    // What the lookups give for this address, and what one lookup costs.
-    const QString mac = w.GetSingleMAC(ip);
-    const QString vendor = w.Get_MAC_vendor(mac);
-    const int runsPerLookup = arpRuns;
-    arpRuns = 0;
-
-    w.DecodeAnswerString(cpuAnswer("Cpu"), ip);
-    QCOMPARE(w.Listbox_IP_List->topLevelItemCount(), 1);
-    const QTreeWidgetItem* row = w.Listbox_IP_List->topLevelItem(0);
-    QCOMPARE(row->text(3), showMac ? mac : QString());
-    QCOMPARE(row->text(4), showMac && showVendor ? vendor : QString());
-    const int lookups = showMac ? (showVendor ? 2 : 1) : 0;
-    QCOMPARE(arpRuns, lookups * runsPerLookup);
 }
 
 QTEST_MAIN(TestDeviceSearch)
