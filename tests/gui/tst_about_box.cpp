@@ -22,18 +22,6 @@
 
 namespace {
 template <typename W>
-QList<W*> windowsOf()
-{
-    QList<W*> windows;
-    const auto widgets = QApplication::topLevelWidgets();
-    for (QWidget* w : widgets) {
-        if (auto* window = qobject_cast<W*>(w); window && !window->isHidden())
-            windows.append(window);
-    }
-    return windows;
-}
-
-template <typename W>
 int aliveOf()
 {
     int count = 0;
