@@ -1,6 +1,9 @@
 #include "windows/design.h"
 
+#include <QFile>
 #include <QHeaderView>
+#include <QPalette>
+#include <QTextEdit>
 #include <QTreeWidget>
 
 
@@ -75,6 +78,41 @@ void setUpListBox(QTreeWidget* list, const QStringList& headings)
     list->setStyleSheet(QStringLiteral(
         "QTreeView::item { border-right: 1px dotted palette(mid); border-bottom: 1px dotted palette(mid); }"
         "QTreeView::item:selected { background: palette(highlight); color: palette(highlighted-text); }"));
+}
+
+void showInFront(QWidget* window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void setUpTextArea(QTextEdit* area, QColor text, QColor background)
+{
+    QPalette palette = area->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Text, text);
+        palette.setColor(group, QPalette::Base, background);
+    }
+    // The text area draws its selection in the inactive colours whenever it lacks the focus:
+    // drawn in the area's own colours, the selection is not seen then.
+    palette.setColor(QPalette::Inactive, QPalette::Highlight, background);
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText, text);
+    area->setPalette(palette);
+    area->setFrameShape(QFrame::StyledPanel);
+    area->setLineWrapMode(QTextEdit::WidgetWidth);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    area->setTabChangesFocus(true);
+    area->setFocusPolicy(Qt::StrongFocus);
+}
+
+QString resourceText(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
 }
 
 } // namespace design

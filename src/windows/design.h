@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QList>
 #include <QPointer>
 #include <QRect>
@@ -7,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 
+class QTextEdit;
 class QTreeWidget;
 
 namespace design {
@@ -51,5 +53,16 @@ void setColumnWidths(QTreeWidget* list, const QString& widths);
 // The multi-column list box look shared by the windows: no tree decoration, single-row
 // selection, thin dotted grid lines, scroll bars only when needed.
 void setUpListBox(QTreeWidget* list, const QStringList& headings);
+
+// Makes a window visible where it is and brings it to the front.
+void showInFront(QWidget* window);
+
+// The multi-line text area look shared by the windows: `text` on `background`, a border, a
+// vertical scroll bar and no horizontal one (long lines wrap), the Tab key moving the focus,
+// and the selection drawn only while the area has the focus.
+void setUpTextArea(QTextEdit* area, QColor text, QColor background);
+
+// A text compiled into the program (":/texts/..."), as it is stored; empty when it is missing.
+QString resourceText(const QString& path);
 
 } // namespace design

@@ -1,0 +1,15 @@
+#include "discovery/web_address.h"
+
+namespace discovery {
+
+QUrl webPageUrl(const QString& address)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        || url.host().isEmpty())
+        return {};
+    return url;
+}
+
+} // namespace discovery

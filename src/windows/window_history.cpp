@@ -1,0 +1,81 @@
+#include "windows/window_history.h"
+
+#include "windows/live_window.h"
+
+#include <QPushButton>
+#include <QTextEdit>
+
+Window_History* Window_History::Instance()
+{
+    return LiveWindow<Window_History>::instance();
+}
+
+QString Window_History::releaseHistory()
+{
+    return design::resourceText(QStringLiteral(":/texts/release_history.txt"));
+}
+
+Window_History::Window_History()
+    : SecondaryWindow(LiveWindow<Window_History>::slot(), Activation::Handled)
+{
+    Layout();
+    CreateControls();
+}
+
+void Window_History::Layout()
+{
+    setObjectName(QStringLiteral("Window_History"));
+    setWindowTitle(QStringLiteral("History"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    resize(DesignSize);
+    setMinimumSize(MinimumSize);
+    setMaximumSize(MaximumSize);
+}
+
+void Window_History::CreateControls()
+{
+    CreateControls0();
+}
+
+void Window_History::CreateControls0()
+{
+    using namespace design;
+
+    PushButton_close = new QPushButton(QStringLiteral("&Close"), this);
+    PushButton_close->setObjectName(QStringLiteral("PushButton_close"));
+    PushButton_close->setToolTip(QStringLiteral("Close this window"));
+    PushButton_close->setAutoDefault(false);
+    PushButton_close->setDefault(false);
+    PushButton_close->setFocusPolicy(Qt::StrongFocus);
+    m_anchors.place(PushButton_close, {530, 263, 80, 22}, Right | Bottom);
+    connect(PushButton_close, &QPushButton::clicked, this, [this] { PushButton_close_Action(PushButton_close); });
+
+    TextArea1 = new QTextEdit(this);
+    TextArea1->setObjectName(QStringLiteral("TextArea1"));
+    TextArea1->setToolTip(QStringLiteral("Releases history"));
+    setUpTextArea(TextArea1, Qt::black, Qt::white);
+    TextArea1->setReadOnly(true);
+    // Read-only, but the user may still select with the mouse or the keyboard and copy.
+    TextArea1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    TextArea1->setAcceptRichText(true);
+    TextArea1->setPlainText(releaseHistory());
+    m_anchors.place(TextArea1, {20, 20, 590, 231}, Left | Top | Right | Bottom);
+
+    setTabOrder(PushButton_close, TextArea1);
+}
+
+void Window_History::PushButton_close_Action(QPushButton*)
+{
+    Instance()->setVisible(false);
+}
+
+void Window_History::Event_Activate()
+{
+    Q_EMIT refreshWanted();
+}
+
+void Window_History::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_anchors.apply(size());
+}
