@@ -7,9 +7,13 @@
 namespace platform::standin {
 
 CommandResult runIpconfig();
-CommandResult runArpTable();
+// Reads the kernel's neighbour table (`kernelTable`: /proc/net/arp, or a file a test gives).
+// A table that cannot be read is ErrorUnreadable; an empty one ran to its end with exit
+// status 1, as on Windows.
+CommandResult runArpTable(const QString& kernelTable = QStringLiteral("/proc/net/arp"));
 // Sends `count` echo requests, each waited for at most `waitMs`; stops at the run limit
-// (milliseconds, 0 = none) with the output so far.
+// (milliseconds, 0 = none) with the output so far. ErrorNotStarted when no echo request
+// can be sent at all (no ICMP socket, no ping program).
 CommandResult runPing(quint32 address, int count, int waitMs, int runLimitMs);
 // Sends one echo request and returns without waiting for the reply.
 CommandResult runStartPing(quint32 address);
