@@ -25,7 +25,8 @@ const QString ArpTable = QStringLiteral(
     "  Internet Address      Physical Address      Type\r\n"
     "  192.168.1.50          0a-1b-2c-3d-4e-50     dynamic   \r\n"
     "  192.168.1.5           0a-1b-2c-3d-4e-5f     dynamic   \r\n"
-    "  192.168.1.255         ff-ff-ff-ff-ff-ff     static    \r\n");
+    "  192.168.1.255         ff-ff-ff-ff-ff-ff     static    \r\n"
+    "  192.168.1.77          00-00-00-00-00-00     invalid   \r\n");
 
 struct Run
 {
@@ -100,6 +101,7 @@ private Q_SLOTS:
         QTest::newRow("bare address") << "192.168.1.5" << "0A-1B-2C-3D-4E-5F";
         QTest::newRow("padded address field") << "192.168.1.5    " << "0A-1B-2C-3D-4E-5F";
         QTest::newRow("not in the table") << "192.168.1.7" << "";
+        QTest::newRow("listed but not resolved") << "192.168.1.77" << "";
     }
 
     // Two runs on one runner without a run limit: the ping that is not waited for, then
@@ -175,6 +177,23 @@ private Q_SLOTS:
         work();
         QVERIFY(worker->wait(30000));
         QCOMPARE(wrong.load(), 0);
+    }
+
+    // An entry without a resolved MAC names no vendor, although all-zero prefixes are
+    // registered.
+    void unresolvedEntryHasNoVendor()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir::setCurrent(dir.path()));
+        QFile file(QStringLiteral("mac-vendors-export-tab.csv"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("00-00-00\tXEROX CORPORATION\r\n0A-1B-2C\tAcme\r\n");
+        file.close();
+        m_window->get_MAC_CSV_file();
+        QCOMPARE(m_window->Get_MAC_vendor(m_window->GetSingleMAC(QStringLiteral("192.168.1.77"))), QString());
+        QCOMPARE(m_window->Get_MAC_vendor(m_window->GetSingleMAC(QStringLiteral("192.168.1.5"))),
+                 QStringLiteral("Acme"));
+        QCOMPARE(m_script->messages, QStringList());
     }
 
     // The vendor file is read from the current working directory.
