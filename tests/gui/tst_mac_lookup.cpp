@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <unistd.h>
 #include <memory>
 
 using platform::CommandResult;
@@ -249,15 +250,37 @@ private Q_SLOTS:
         QCOMPARE(m_window->Get_MAC_vendor(QStringLiteral("00-1B-21-3A-4B-5C")), QString());
     }
 
-    // A name that cannot be opened as a file: nothing loaded, no message.
+    // A vendor file that is there but cannot be read: nothing loaded, and one message like
+    // that of a missing file.
+    void unreadableVendorFile_data()
+    {
+        QTest::addColumn<bool>("folder"); // else a file its owner may not read
+        QTest::newRow("a folder in its place") << true;
+        QTest::newRow("no read permission") << false;
+    }
+
     void unreadableVendorFile()
     {
+        QFETCH(bool, folder);
         QTemporaryDir dir;
         QVERIFY(QDir::setCurrent(dir.path()));
-        QVERIFY(QDir().mkdir(QStringLiteral("mac-vendors-export-tab.csv")));
+        const QString name = QStringLiteral("mac-vendors-export-tab.csv");
+        if (folder) {
+            QVERIFY(QDir().mkdir(name));
+        } else {
+            if (::geteuid() == 0)
+                QSKIP("root reads every file");
+            QFile file(name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("00-1B-21\tIntel Corporate\n");
+            file.close();
+            QVERIFY(file.setPermissions(QFileDevice::WriteOwner));
+        }
         m_window->get_MAC_CSV_file();
-        QCOMPARE(m_script->messages, QStringList());
+        const QString path = QDir(dir.path()).canonicalPath() + QLatin1Char('/') + name;
+        QCOMPARE(m_script->messages, QStringList{QDir::toNativeSeparators(path) + QStringLiteral(" cannot be read.")});
         QCOMPARE(m_window->MAC_Vendor_Last, -1);
+        QCOMPARE(m_window->Get_MAC_vendor(QStringLiteral("00-1B-21-3A-4B-5C")), QString());
     }
 
     // A second load replaces the first; a failed one leaves nothing of it.
