@@ -1,3 +1,4 @@
+#include "platform/process_with_limit.h"
 #include "platform/stand_in_commands.h"
 #include "platform/stand_in_system.h"
 
@@ -237,28 +238,23 @@ QString systemPingProgram()
 // Last resort: one run of the system's ping program per echo request, killed at the wait.
 std::optional<Reply> systemProgramEcho(const QString& program, quint32 address, Clock::time_point deadline)
 {
-    const auto start = Clock::now();
-    const qint64 waitMs = std::max<qint64>(1, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - start).count());
+    const qint64 waitMs =
+        std::max<qint64>(1, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
     QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, {QStringLiteral("-n"), QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-W"),
-                      QString::number((waitMs + 999) / 1000), addressText(address)});
-    if (!p.waitForStarted(int(waitMs)))
-        return std::nullopt;
-    const bool finished = p.waitForFinished(int(std::max<qint64>(1, waitMs - millisecondsBetween(start, Clock::now()))));
-    if (!finished) {
-        p.kill();
-        p.waitForFinished();
-        // The millisecond waits above may end a little early; the caller tells a cut run
-        // from a lost reply by the clock.
+    p.setProgram(program);
+    p.setArguments({QStringLiteral("-n"), QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-W"),
+                    QString::number((waitMs + 999) / 1000), addressText(address)});
+    const CommandResult run = runProcessWithLimit(p, int(waitMs));
+    if (run.errorCode == ShellCommandRunner::ErrorTimedOut) {
+        // The millisecond wait may end a little early; the caller tells a cut run from a lost
+        // reply by the clock.
         std::this_thread::sleep_until(deadline);
         return std::nullopt;
     }
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+    if (run.errorCode != 0 || run.exitStatus != 0)
         return std::nullopt;
-    const QString out = QString::fromLocal8Bit(p.readAll());
     static const QRegularExpression ttlPattern(QStringLiteral("ttl=(\\d+)"), QRegularExpression::CaseInsensitiveOption);
-    const auto m = ttlPattern.match(out);
+    const auto m = ttlPattern.match(run.output);
     return Reply{int(payload.size()), m.hasMatch() ? m.captured(1).toInt() : 0, Clock::now()};
 }
 
