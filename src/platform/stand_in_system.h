@@ -15,7 +15,9 @@ CommandResult runArpTable(const QString& kernelTable = QStringLiteral("/proc/net
 // (milliseconds, 0 = none) with the output so far. ErrorNotStarted when no echo request
 // can be sent at all (no ICMP socket, no ping program).
 CommandResult runPing(quint32 address, int count, int waitMs, int runLimitMs);
-// Sends one echo request and returns without waiting for the reply.
+// Sends one echo request and returns without waiting for the reply. Without an ICMP socket
+// the system's ping program is left running in the background instead: one per address at a
+// time, its output discarded, ended when the program exits.
 CommandResult runStartPing(quint32 address);
 
 // How echo requests leave: an unprivileged ICMP datagram socket where the system allows it,
