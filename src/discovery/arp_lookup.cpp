@@ -29,9 +29,19 @@ QString macFromArpOutput(QStringView arpOutput, QStringView address)
             continue;
         if (line.size() <= MacStart)
             return {};
-        return line.sliced(MacStart, qMin(MacWidth, line.size() - MacStart)).toString().toUpper();
+        const QStringView mac = line.sliced(MacStart, qMin(MacWidth, line.size() - MacStart));
+        return isResolvedMac(mac) ? mac.toString().toUpper() : QString();
     }
     return {};
+}
+
+bool isResolvedMac(QStringView macField)
+{
+    for (QChar c : macField) {
+        if (c != u'0' && c != u'-' && c != u':' && !c.isSpace())
+            return true;
+    }
+    return false;
 }
 
 } // namespace discovery

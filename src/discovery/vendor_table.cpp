@@ -1,7 +1,7 @@
 #include "discovery/vendor_table.h"
 
 #include <QHashFunctions>
-#include <QStringTokenizer>
+#include <QStringDecoder>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -49,22 +49,35 @@ void VendorTable::clear()
 void VendorTable::load(QByteArrayView fileContent)
 {
     clear();
-    if (fileContent.startsWith("\xEF\xBB\xBF"))
-        fileContent = fileContent.sliced(3);
-    const QString text = QString::fromUtf8(fileContent);
-    m_rows.reserve(text.count(u'\n') + 1);
-    for (QStringView line : QStringTokenizer(text, u'\n')) {
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-        const qsizetype tab = line.indexOf(u'\t');
-        if (tab < 0)
+    // As Qt reads text: a byte-order mark names the encoding and is dropped; without one the
+    // file is UTF-8.
+    QStringDecoder decode(QStringConverter::encodingForData(fileContent).value_or(QStringConverter::Utf8));
+    const QString text = decode(fileContent);
+    m_rows.reserve(std::max(text.count(u'\n'), text.count(u'\r')) + 1);
+
+    const QStringView all(text);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= all.size(); ++i) {
+        if (i < all.size() && all[i] != u'\n' && all[i] != u'\r')
             continue;
-        QStringView vendor = line.sliced(tab + 1);
-        const qsizetype secondTab = vendor.indexOf(u'\t');
-        if (secondTab >= 0)
-            vendor.truncate(secondTab);
-        append(line.first(tab).toString(), vendor.toString());
+        appendRecord(all.sliced(start, i - start));
+        // CR LF, LF and a lone CR each end a line.
+        if (i + 1 < all.size() && all[i] == u'\r' && all[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
     }
+}
+
+void VendorTable::appendRecord(QStringView line)
+{
+    const qsizetype tab = line.indexOf(u'\t');
+    if (tab < 0)
+        return;
+    QStringView vendor = line.sliced(tab + 1);
+    const qsizetype secondTab = vendor.indexOf(u'\t');
+    if (secondTab >= 0)
+        vendor.truncate(secondTab);
+    append(line.first(tab).toString(), vendor.toString());
 }
 
 void VendorTable::append(const QString& prefix, const QString& vendor)

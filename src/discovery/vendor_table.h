@@ -29,10 +29,11 @@ class VendorTable final
 public:
     void clear();
 
-    // Replaces the rows with those of a vendor file's content: UTF-8 text, one record per
-    // line (LF or CR LF ends; a leading byte-order mark is dropped), the prefix, a TAB, the
-    // vendor and, after a second TAB, anything that is ignored. A line without a TAB or with
-    // an empty prefix gives no row: an empty prefix would name every MAC address.
+    // Replaces the rows with those of a vendor file's content: text in the encoding its
+    // byte-order mark names (UTF-8, UTF-16 or UTF-32; UTF-8 without one), one record per line
+    // (CR LF, LF or CR ends), the prefix, a TAB, the vendor and, after a second TAB, anything
+    // that is ignored. A line without a TAB or with an empty prefix gives no row: an empty
+    // prefix would name every MAC address.
     void load(QByteArrayView fileContent);
 
     // Adds one row at the end; a row with an empty prefix is left out (see load).
@@ -49,6 +50,8 @@ public:
     QString vendorOfByScan(QStringView mac) const;
 
 private:
+    void appendRecord(QStringView line);
+
     struct ViewHash
     {
         using is_transparent = void;

@@ -233,8 +233,9 @@ void Window1::closeEvent(QCloseEvent* event)
 
 bool Window1::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonPress
-        && (watched == Listbox_IP_List->viewport() || watched == Listbox_IP_List->header()->viewport())) {
+    // The second press of a double click comes as a double-click event; it is a press all the same.
+    const bool press = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+    if (press && (watched == Listbox_IP_List->viewport() || watched == Listbox_IP_List->header()->viewport())) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         const QPoint p = mouse->position().toPoint();
         Listbox_IP_List_MouseDown(Listbox_IP_List, p.x(), p.y()); // never consumes the press

@@ -46,10 +46,15 @@ void Window1::get_MAC_CSV_file()
         platform::showMessage(QDir::toNativeSeparators(path) + QStringLiteral(" does not exist."));
         return;
     }
+    // A file that is there but cannot be read (permissions, a folder of that name) leaves the
+    // vendor column just as empty as a missing one: say so the same way.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const QByteArray content = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (file.error() != QFileDevice::NoError) {
+        platform::showMessage(QDir::toNativeSeparators(path) + QStringLiteral(" cannot be read."));
         return;
-    table.load(file.readAll());
+    }
+    table.load(content);
     MAC_Vendor_Last = int(table.size()) - 1;
 }
 

@@ -22,6 +22,8 @@ void showOnGuiThread(const QString& text)
         return;
     }
     QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text, QMessageBox::Ok);
+    // Our texts carry paths and command output; a folder named "<h1>x</h1>" is no markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 } // namespace

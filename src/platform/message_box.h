@@ -6,8 +6,9 @@
 
 namespace platform {
 
-// Shows a modal message box with `text` and returns when the user has closed it. From a
-// thread other than the GUI thread the box is shown by the GUI thread and the caller waits.
+// Shows a modal message box with `text`, as plain text (never read as markup), and returns
+// when the user has closed it. From a thread other than the GUI thread the box is shown by
+// the GUI thread and the caller waits.
 void showMessage(const QString& text);
 
 // Tests answer message boxes here: while a hook is set, showMessage hands it the text

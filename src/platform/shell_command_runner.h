@@ -8,13 +8,12 @@ namespace platform {
 
 // What one run of a command line gave.
 //
-// exitStatus is the command's own verdict: 0 = success, anything else = the command
-// reports a failure (a ping without any reply, an "arp -a" with an empty table, a rejected
-// command line, a shell command's non-zero exit); -1 when the run was stopped at its run
-// limit or could not be started. errorCode is the runner's: 0 = the command was started and
-// ran to its end, whatever its exit status; ErrorNotStarted = the command interpreter could
-// not be started; ErrorTimedOut = the run was stopped at its run limit, and output holds
-// what the command had written until then.
+// errorCode is the runner's verdict: 0 only when the command ran to its end, whatever it
+// then reported; anything else names why it did not (ShellCommandRunner::Error*). exitStatus
+// is the command's own verdict: 0 = success, anything else = the command reports a failure
+// (a ping without any reply, an "arp -a" with an empty table, a refused line, a shell
+// command's non-zero exit); -1 when the run was stopped at its run limit, could not be
+// started or was ended by a crash or signal.
 struct CommandResult
 {
     QString output;     // standard output and standard error, as text with the command's CR LF line ends
@@ -26,21 +25,33 @@ struct CommandResult
 // ended or the run limit is reached. One runner belongs to one thread; runners on
 // different threads share nothing and may run at the same time.
 //
-// On Windows every line goes unchanged to "cmd.exe /c". Elsewhere the Windows commands the
-// program uses are answered in-process from the live system, in the layouts Windows prints,
-// with CR LF line ends: "ipconfig", "arp -a", "ping A -n N -w T" and "start /min ping A -n 1".
-// A line whose first word is ping, arp, ipconfig or start but which is not exactly one of
-// those forms (A a dotted IPv4 address, N and T positive decimal numbers) is rejected with
-// exit status 1 and a message in the output; nothing of it is run or given to a shell.
-// Every other line goes to "/bin/sh -c". A ping's output holds "(0% loss)" only when every
-// request was answered; its exit status is 0 when any reply came. "ipconfig" and "arp -a"
-// are read from the kernel in well under a millisecond; the run limit matters for ping
-// (each wait is cut at the limit) and for shell lines (the shell and its children end).
+// On Windows every line goes unchanged to "cmd.exe /c", its output is read in the
+// console's (OEM) code page, and the run limit ends cmd.exe with everything it started.
+// Elsewhere the Windows commands the program uses are answered in-process from the live
+// system, in the layouts Windows prints, with CR LF line ends: "ipconfig", "arp -a",
+// "ping A -n N -w T" and "start /min ping A -n 1". A line whose first word is ping, arp,
+// ipconfig or start but which is not exactly one of those forms (A a dotted IPv4 address,
+// N and T positive decimal numbers) is refused with ErrorRefused, exit status 1 and a
+// message in the output; nothing of it is run or given to a shell. Every other line goes
+// to "/bin/sh -c". A ping's output holds "(0% loss)" only when every request was answered;
+// its exit status is 0 when any reply came. "ipconfig" and "arp -a" are read from the
+// kernel in well under a millisecond; the run limit matters for ping (each wait is cut at
+// the limit) and for shell lines (the shell and its children end).
 class ShellCommandRunner final
 {
 public:
+    // The error codes. Their numbers are what the user is shown after "Error in shell_cmd".
+    // The command interpreter (or, for a stand-in ping, every way of sending an echo
+    // request) could not be started; nothing ran.
     static constexpr int ErrorNotStarted = 1;
+    // Stopped at the run limit; the output holds what the command had written until then.
     static constexpr int ErrorTimedOut = 2;
+    // The line was refused (a malformed stand-in command); nothing of it ran.
+    static constexpr int ErrorRefused = 3;
+    // The command could not read what it reports (the neighbour table of "arp -a").
+    static constexpr int ErrorUnreadable = 4;
+    // The command interpreter was ended by a crash or a signal from elsewhere.
+    static constexpr int ErrorCrashed = 5;
     static constexpr int NoRunLimit = 0;
 
     ShellCommandRunner() = default;

@@ -1,3 +1,4 @@
+#include "platform/process_with_limit.h"
 #include "platform/shell_command_runner.h"
 
 #include <QProcess>
@@ -6,27 +7,11 @@ namespace platform {
 
 CommandResult runSystemCommand(const QString& commandLine, int runLimitMs)
 {
-    CommandResult result;
     QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
     process.setProgram(QStringLiteral("cmd.exe"));
     // The line reaches cmd.exe as it stands, blanks and quotes included.
     process.setNativeArguments(QStringLiteral("/c ") + commandLine);
-    process.start();
-    if (!process.waitForStarted()) {
-        result.errorCode = ShellCommandRunner::ErrorNotStarted;
-        result.exitStatus = -1;
-        return result;
-    }
-    const bool finished = process.waitForFinished(runLimitMs > 0 ? runLimitMs : -1);
-    if (!finished) {
-        process.kill();
-        process.waitForFinished();
-        result.errorCode = ShellCommandRunner::ErrorTimedOut;
-    }
-    result.output = QString::fromLocal8Bit(process.readAll());
-    result.exitStatus = finished && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    return result;
+    return runProcessWithLimit(process, runLimitMs);
 }
 
 } // namespace platform

@@ -19,32 +19,7 @@ bool isWordChar(QChar c)
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
 }
 
-// A dotted quad of decimal numbers 0..255. Leading zeros are refused: some programs read
-// "010" as octal, and the tables we print never have them.
-std::optional<quint32> parseIPv4(const QString& text)
-{
-    const QStringList parts = text.split(u'.');
-    if (parts.size() != 4)
-        return std::nullopt;
-    quint32 value = 0;
-    for (const QString& part : parts) {
-        if (part.isEmpty() || part.size() > 3)
-            return std::nullopt;
-        if (part.size() > 1 && part.front() == u'0')
-            return std::nullopt;
-        int n = 0;
-        for (QChar c : part) {
-            if (c < u'0' || c > u'9')
-                return std::nullopt;
-            n = n * 10 + (c.unicode() - u'0');
-        }
-        if (n > 255)
-            return std::nullopt;
-        value = (value << 8) | quint32(n);
-    }
-    return value;
-}
-
+// A whole decimal number from `low` to `high`, digits only (no sign, no blanks).
 std::optional<int> parseBoundedInt(const QString& text, int low, int high)
 {
     if (text.isEmpty() || text.size() > 9)
@@ -58,6 +33,39 @@ std::optional<int> parseBoundedInt(const QString& text, int low, int high)
     if (n < low || n > high)
         return std::nullopt;
     return n;
+}
+
+// A dotted quad of decimal numbers 0..255. Leading zeros are refused: some programs read
+// "010" as octal, and the tables we print never have them.
+std::optional<quint32> parseIPv4(const QString& text)
+{
+    const QStringList parts = text.split(u'.');
+    if (parts.size() != 4)
+        return std::nullopt;
+    quint32 value = 0;
+    for (const QString& part : parts) {
+        if (part.size() > 3 || (part.size() > 1 && part.front() == u'0'))
+            return std::nullopt;
+        const auto n = parseBoundedInt(part, 0, 255);
+        if (!n)
+            return std::nullopt;
+        value = (value << 8) | quint32(*n);
+    }
+    return value;
+}
+
+// The records of one of the kernel's tables under /proc/net: a heading line, then one record
+// per line with its fields separated by white space. Lines with fewer fields are left out.
+QList<QList<QByteArray>> kernelTableRows(const QByteArray& text, qsizetype minimumFields)
+{
+    QList<QList<QByteArray>> rows;
+    const QList<QByteArray> lines = text.split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        QList<QByteArray> fields = lines.at(i).simplified().split(' ');
+        if (fields.size() >= minimumFields)
+            rows.append(std::move(fields));
+    }
+    return rows;
 }
 
 ParsedCommand rejected(const QString& problem)
@@ -199,11 +207,7 @@ QList<KernelArpEntry> parseProcNetArp(const QByteArray& text)
     // IP address       HW type     Flags       HW address            Mask     Device
     // 198.18.1.2       0x1         0x2         62:1f:...             *        qm1a
     QList<KernelArpEntry> result;
-    const QList<QByteArray> lines = text.split('\n');
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QList<QByteArray> f = lines.at(i).simplified().split(' ');
-        if (f.size() < 6)
-            continue;
+    for (const QList<QByteArray>& f : kernelTableRows(text, 6)) {
         const auto address = parseIPv4(QString::fromLatin1(f.at(0)));
         bool flagsOk = false;
         const int flags = f.at(2).toInt(&flagsOk, 0);
@@ -247,11 +251,7 @@ QList<DefaultGateway> parseDefaultGateways(const QByteArray& routeText)
     // Iface Destination Gateway Flags RefCnt Use Metric Mask MTU Window IRTT; the addresses are
     // the kernel's network-order words printed as native hex numbers.
     QList<DefaultGateway> result;
-    const QList<QByteArray> lines = routeText.split('\n');
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QList<QByteArray> f = lines.at(i).simplified().split(' ');
-        if (f.size() < 8)
-            continue;
+    for (const QList<QByteArray>& f : kernelTableRows(routeText, 8)) {
         bool ok1 = false, ok2 = false, ok3 = false, ok4 = false;
         const quint32 destination = f.at(1).toUInt(&ok1, 16);
         const quint32 gatewayWord = f.at(2).toUInt(&ok2, 16);

@@ -1,24 +1,34 @@
+#include "platform/process_with_limit.h"
 #include "platform/stand_in_commands.h"
 #include "platform/stand_in_system.h"
 
+#include <QFile>
+#include <QMutex>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <csignal>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/ip_icmp.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <thread>
+
+extern char** environ;
 
 namespace platform::standin {
 
@@ -228,29 +238,108 @@ QString systemPingProgram()
 // Last resort: one run of the system's ping program per echo request, killed at the wait.
 std::optional<Reply> systemProgramEcho(const QString& program, quint32 address, Clock::time_point deadline)
 {
-    const auto start = Clock::now();
-    const qint64 waitMs = std::max<qint64>(1, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - start).count());
+    const qint64 waitMs =
+        std::max<qint64>(1, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
     QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, {QStringLiteral("-n"), QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-W"),
-                      QString::number((waitMs + 999) / 1000), addressText(address)});
-    if (!p.waitForStarted(int(waitMs)))
-        return std::nullopt;
-    const bool finished = p.waitForFinished(int(std::max<qint64>(1, waitMs - millisecondsBetween(start, Clock::now()))));
-    if (!finished) {
-        p.kill();
-        p.waitForFinished();
-        // The millisecond waits above may end a little early; the caller tells a cut run
-        // from a lost reply by the clock.
+    p.setProgram(program);
+    p.setArguments({QStringLiteral("-n"), QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-W"),
+                    QString::number((waitMs + 999) / 1000), addressText(address)});
+    const CommandResult run = runProcessWithLimit(p, int(waitMs));
+    if (run.errorCode == ShellCommandRunner::ErrorTimedOut) {
+        // The millisecond wait may end a little early; the caller tells a cut run from a lost
+        // reply by the clock.
         std::this_thread::sleep_until(deadline);
         return std::nullopt;
     }
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+    if (run.errorCode != 0 || run.exitStatus != 0)
         return std::nullopt;
-    const QString out = QString::fromLocal8Bit(p.readAll());
     static const QRegularExpression ttlPattern(QStringLiteral("ttl=(\\d+)"), QRegularExpression::CaseInsensitiveOption);
-    const auto m = ttlPattern.match(out);
+    const auto m = ttlPattern.match(run.output);
     return Reply{int(payload.size()), m.hasMatch() ? m.captured(1).toInt() : 0, Clock::now()};
+}
+
+// The system pings that "start /min ping" leaves running where no ICMP socket can be opened.
+// Every lookup asks for one, and a busy network makes hundreds of lookups; but one ping of an
+// address is all it takes to have the system resolve it, so no second one starts while the
+// first still runs. Their output is not ours to show, and none outlives the program.
+class BackgroundPings final
+{
+public:
+    BackgroundPings() = default;
+    Q_DISABLE_COPY_MOVE(BackgroundPings)
+
+    ~BackgroundPings()
+    {
+        QMutexLocker lock(&m_mutex);
+        for (const auto& [address, pid] : m_running) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+
+    // False when the program could not be started.
+    bool start(const QString& program, quint32 address)
+    {
+        QMutexLocker lock(&m_mutex);
+        reapEnded();
+        if (m_running.count(address))
+            return true;
+        const pid_t pid = spawnQuietly(program, addressText(address));
+        if (pid <= 0)
+            return false;
+        m_running.emplace(address, pid);
+        return true;
+    }
+
+private:
+    void reapEnded()
+    {
+        for (auto it = m_running.begin(); it != m_running.end();) {
+            // 0: still running; the pid, or -1 when it is no longer our child: gone.
+            if (::waitpid(it->second, nullptr, WNOHANG) != 0)
+                it = m_running.erase(it);
+            else
+                ++it;
+        }
+    }
+
+    static pid_t spawnQuietly(const QString& program, const QString& address)
+    {
+        posix_spawn_file_actions_t files;
+        posix_spawnattr_t attributes;
+        posix_spawn_file_actions_init(&files);
+        posix_spawnattr_init(&attributes);
+        posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&files, 1, 2);
+        // A thread's blocked signals and an ignored SIGPIPE would be inherited.
+        sigset_t none, pipe;
+        sigemptyset(&none);
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setsigdefault(&attributes, &pipe);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+        QByteArray path = QFile::encodeName(program);
+        QByteArray target = address.toLatin1();
+        char n[] = "-n", c[] = "-c", one[] = "1";
+        char* argv[] = {path.data(), n, c, one, target.data(), nullptr};
+        pid_t pid = 0;
+        const int failed = ::posix_spawn(&pid, path.constData(), &files, &attributes, argv, environ);
+        posix_spawnattr_destroy(&attributes);
+        posix_spawn_file_actions_destroy(&files);
+        return failed ? 0 : pid;
+    }
+
+    QMutex m_mutex;
+    std::map<quint32, pid_t> m_running;
+};
+
+BackgroundPings& backgroundPings()
+{
+    static BackgroundPings pings;
+    return pings;
 }
 
 } // namespace
@@ -281,6 +370,7 @@ CommandResult runPing(quint32 address, int count, int waitMs, int runLimitMs)
     if (!haveSocket && program.isEmpty()) {
         r.output += QStringLiteral("PING: transmit failed. No ICMP socket can be opened and no ping program was found.\r\n");
         r.exitStatus = 1;
+        r.errorCode = ShellCommandRunner::ErrorNotStarted;
         return r;
     }
 
@@ -341,11 +431,10 @@ CommandResult runStartPing(quint32 address)
         return r;
     }
     const QString program = systemPingProgram();
-    if (program.isEmpty()
-        || !QProcess::startDetached(program, {QStringLiteral("-n"), QStringLiteral("-c"), QStringLiteral("1"),
-                                              addressText(address)})) {
+    if (program.isEmpty() || !backgroundPings().start(program, address)) {
         r.output = QStringLiteral("The system cannot find the file ping.\r\n");
         r.exitStatus = 1;
+        r.errorCode = ShellCommandRunner::ErrorNotStarted;
     }
     return r;
 }

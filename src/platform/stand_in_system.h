@@ -7,11 +7,17 @@
 namespace platform::standin {
 
 CommandResult runIpconfig();
-CommandResult runArpTable();
+// Reads the kernel's neighbour table (`kernelTable`: /proc/net/arp, or a file a test gives).
+// A table that cannot be read is ErrorUnreadable; an empty one ran to its end with exit
+// status 1, as on Windows.
+CommandResult runArpTable(const QString& kernelTable = QStringLiteral("/proc/net/arp"));
 // Sends `count` echo requests, each waited for at most `waitMs`; stops at the run limit
-// (milliseconds, 0 = none) with the output so far.
+// (milliseconds, 0 = none) with the output so far. ErrorNotStarted when no echo request
+// can be sent at all (no ICMP socket, no ping program).
 CommandResult runPing(quint32 address, int count, int waitMs, int runLimitMs);
-// Sends one echo request and returns without waiting for the reply.
+// Sends one echo request and returns without waiting for the reply. Without an ICMP socket
+// the system's ping program is left running in the background instead: one per address at a
+// time, its output discarded, ended when the program exits.
 CommandResult runStartPing(quint32 address);
 
 // How echo requests leave: an unprivileged ICMP datagram socket where the system allows it,

@@ -11,9 +11,9 @@ namespace platform::standin {
 
 namespace {
 
-QByteArray readProcFile(const char* path, bool* ok)
+QByteArray readProcFile(const QString& path, bool* ok)
 {
-    QFile f(QString::fromLatin1(path));
+    QFile f(path);
     *ok = f.open(QIODevice::ReadOnly);
     return *ok ? f.readAll() : QByteArray();
 }
@@ -64,7 +64,7 @@ QList<InterfaceGroup> groupedInterfaces()
 CommandResult runIpconfig()
 {
     bool routesOk = false;
-    const QList<DefaultGateway> gateways = parseDefaultGateways(readProcFile("/proc/net/route", &routesOk));
+    const QList<DefaultGateway> gateways = parseDefaultGateways(readProcFile(QStringLiteral("/proc/net/route"), &routesOk));
     QList<IpconfigAdapter> adapters;
     const auto groups = groupedInterfaces();
     for (const InterfaceGroup& g : groups) {
@@ -85,14 +85,15 @@ CommandResult runIpconfig()
     return r;
 }
 
-CommandResult runArpTable()
+CommandResult runArpTable(const QString& kernelTable)
 {
     CommandResult r;
     bool ok = false;
-    const QByteArray text = readProcFile("/proc/net/arp", &ok);
+    const QByteArray text = readProcFile(kernelTable, &ok);
     if (!ok) {
         r.output = QStringLiteral("The ARP table could not be read.\r\n");
         r.exitStatus = 1;
+        r.errorCode = ShellCommandRunner::ErrorUnreadable;
         return r;
     }
     const QList<KernelArpEntry> entries = parseProcNetArp(text);

@@ -36,8 +36,10 @@ TestHost::TestHost(int number, const QString& subnet)
     : m_number(number)
     , m_subnet(subnet.isEmpty() ? QStringLiteral("198.18.%1").arg(number) : subnet)
     , m_ns(QStringLiteral("qm%1h%2").arg(QCoreApplication::applicationPid()).arg(number))
-    , m_localIf(QStringLiteral("qm%1a").arg(number))
-    , m_hostIf(QStringLiteral("qm%1b").arg(number))
+    // The process id keeps the names of test processes that run side by side, or that a killed
+    // process left behind, apart; at most 13 of the 15 characters a link name may have.
+    , m_localIf(QStringLiteral("qm%1a%2").arg(QCoreApplication::applicationPid()).arg(number))
+    , m_hostIf(QStringLiteral("qm%1b%2").arg(QCoreApplication::applicationPid()).arg(number))
 {
 }
 

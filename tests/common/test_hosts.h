@@ -13,8 +13,9 @@ namespace testsupport {
 int runTool(const QString& program, const QStringList& args, QString* output = nullptr, int timeoutMs = 10000);
 
 // A test host: a network namespace of its own, joined to this (isolated) namespace by a veth
-// pair. This side gets <subnet>.1/24 on the interface "qm<n>a"; the host gets <subnet>.2/24
-// on "qm<n>b". Subnets are 198.18.<n>.0/24 (a range reserved for tests) unless given.
+// pair. This side gets <subnet>.1/24 on the interface "qm<pid>a<n>"; the host gets
+// <subnet>.2/24 on "qm<pid>b<n>" (pid: the test process's). Subnets are 198.18.<n>.0/24 (a
+// range reserved for tests) unless given.
 // Only usable inside an isolated namespace; the destructor removes everything it made.
 class TestHost final
 {

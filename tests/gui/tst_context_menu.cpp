@@ -64,6 +64,35 @@ public Q_SLOTS:
     void open(const QUrl& url) { urls << url.toString(); }
 };
 
+// Notes the presses that reach the list and spoils the recorded row at the first release.
+class ReleaseSpoiler : public QObject
+{
+    Q_OBJECT
+public:
+    ReleaseSpoiler(Window1* window, QList<QEvent::Type>* presses)
+        : m_window(window)
+        , m_presses(presses)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+            m_presses->append(event->type());
+        else if (event->type() == QEvent::MouseButtonRelease && !m_released) {
+            m_released = true;
+            m_window->Clicked_Row = 99;
+        }
+        return false;
+    }
+
+private:
+    Window1* m_window;
+    QList<QEvent::Type>* m_presses;
+    bool m_released = false;
+};
+
 // Waits for the next popup menu, notes its captions and chooses the entry with `caption`, or
 // closes the menu without a choice when no entry has it. Runs inside the menu's own loop.
 class MenuDriver : public QObject
@@ -240,6 +269,45 @@ private Q_SLOTS:
 
         QCOMPARE(w.Listbox_IP_List_MouseDown(list, 0, 0), false);
         QCOMPARE(w.Clicked_Row, qint64(3));
+    }
+
+    // Qt delivers the second press of a double click as a double-click event: it is a press
+    // all the same. After the first release the recorded row is spoilt, so only the second
+    // press can set it again.
+    void doubleClickIsTwoPresses_data()
+    {
+        QTest::addColumn<Qt::MouseButton>("button");
+        QTest::addColumn<int>("target"); // a row, or -2 on the headings
+        QTest::addColumn<qint64>("expected");
+        QTest::newRow("left on row 3") << Qt::LeftButton << 3 << qint64(3);
+        QTest::newRow("middle on row 1") << Qt::MiddleButton << 1 << qint64(1);
+        QTest::newRow("left on the headings") << Qt::LeftButton << -2 << qint64(-1);
+    }
+
+    void doubleClickIsTwoPresses()
+    {
+        QUELMAR_REQUIRE_ISOLATION();
+        QFETCH(Qt::MouseButton, button);
+        QFETCH(int, target);
+        QFETCH(qint64, expected);
+        Window1 w;
+        fillRows(w.Listbox_IP_List, numberedAddresses(5));
+        QVERIFY(showWindow(w));
+        QTreeWidget* list = w.Listbox_IP_List;
+
+        QList<QEvent::Type> presses;
+        ReleaseSpoiler spoiler(&w, &presses);
+        list->viewport()->installEventFilter(&spoiler);
+        list->header()->viewport()->installEventFilter(&spoiler);
+
+        const QPoint global = target >= 0 ? globalPointOfRow(list, target)
+                                          : list->header()->viewport()->mapToGlobal(
+                                              QPoint(30, list->header()->height() / 2));
+        QCursor::setPos(global);
+        QTest::mouseDClick(w.windowHandle(), button, {}, w.windowHandle()->mapFromGlobal(global));
+        // The fixture really delivered a press and then a double-click event.
+        QCOMPARE(presses, (QList<QEvent::Type>{QEvent::MouseButtonPress, QEvent::MouseButtonDblClick}));
+        QCOMPARE(w.Clicked_Row, expected);
     }
 
     void pressStillReachesTheList()

@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <unistd.h>
 #include <memory>
 
 using platform::CommandResult;
@@ -25,7 +26,8 @@ const QString ArpTable = QStringLiteral(
     "  Internet Address      Physical Address      Type\r\n"
     "  192.168.1.50          0a-1b-2c-3d-4e-50     dynamic   \r\n"
     "  192.168.1.5           0a-1b-2c-3d-4e-5f     dynamic   \r\n"
-    "  192.168.1.255         ff-ff-ff-ff-ff-ff     static    \r\n");
+    "  192.168.1.255         ff-ff-ff-ff-ff-ff     static    \r\n"
+    "  192.168.1.77          00-00-00-00-00-00     invalid   \r\n");
 
 struct Run
 {
@@ -100,6 +102,7 @@ private Q_SLOTS:
         QTest::newRow("bare address") << "192.168.1.5" << "0A-1B-2C-3D-4E-5F";
         QTest::newRow("padded address field") << "192.168.1.5    " << "0A-1B-2C-3D-4E-5F";
         QTest::newRow("not in the table") << "192.168.1.7" << "";
+        QTest::newRow("listed but not resolved") << "192.168.1.77" << "";
     }
 
     // Two runs on one runner without a run limit: the ping that is not waited for, then
@@ -177,6 +180,23 @@ private Q_SLOTS:
         QCOMPARE(wrong.load(), 0);
     }
 
+    // An entry without a resolved MAC names no vendor, although all-zero prefixes are
+    // registered.
+    void unresolvedEntryHasNoVendor()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir::setCurrent(dir.path()));
+        QFile file(QStringLiteral("mac-vendors-export-tab.csv"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("00-00-00\tXEROX CORPORATION\r\n0A-1B-2C\tAcme\r\n");
+        file.close();
+        m_window->get_MAC_CSV_file();
+        QCOMPARE(m_window->Get_MAC_vendor(m_window->GetSingleMAC(QStringLiteral("192.168.1.77"))), QString());
+        QCOMPARE(m_window->Get_MAC_vendor(m_window->GetSingleMAC(QStringLiteral("192.168.1.5"))),
+                 QStringLiteral("Acme"));
+        QCOMPARE(m_script->messages, QStringList());
+    }
+
     // The vendor file is read from the current working directory.
     void vendorFile_data()
     {
@@ -230,15 +250,37 @@ private Q_SLOTS:
         QCOMPARE(m_window->Get_MAC_vendor(QStringLiteral("00-1B-21-3A-4B-5C")), QString());
     }
 
-    // A name that cannot be opened as a file: nothing loaded, no message.
+    // A vendor file that is there but cannot be read: nothing loaded, and one message like
+    // that of a missing file.
+    void unreadableVendorFile_data()
+    {
+        QTest::addColumn<bool>("folder"); // else a file its owner may not read
+        QTest::newRow("a folder in its place") << true;
+        QTest::newRow("no read permission") << false;
+    }
+
     void unreadableVendorFile()
     {
+        QFETCH(bool, folder);
         QTemporaryDir dir;
         QVERIFY(QDir::setCurrent(dir.path()));
-        QVERIFY(QDir().mkdir(QStringLiteral("mac-vendors-export-tab.csv")));
+        const QString name = QStringLiteral("mac-vendors-export-tab.csv");
+        if (folder) {
+            QVERIFY(QDir().mkdir(name));
+        } else {
+            if (::geteuid() == 0)
+                QSKIP("root reads every file");
+            QFile file(name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("00-1B-21\tIntel Corporate\n");
+            file.close();
+            QVERIFY(file.setPermissions(QFileDevice::WriteOwner));
+        }
         m_window->get_MAC_CSV_file();
-        QCOMPARE(m_script->messages, QStringList());
+        const QString path = QDir(dir.path()).canonicalPath() + QLatin1Char('/') + name;
+        QCOMPARE(m_script->messages, QStringList{QDir::toNativeSeparators(path) + QStringLiteral(" cannot be read.")});
         QCOMPARE(m_window->MAC_Vendor_Last, -1);
+        QCOMPARE(m_window->Get_MAC_vendor(QStringLiteral("00-1B-21-3A-4B-5C")), QString());
     }
 
     // A second load replaces the first; a failed one leaves nothing of it.

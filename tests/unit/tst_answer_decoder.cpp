@@ -139,9 +139,10 @@ void TestAnswerDecoder::kindsAndOrder_data()
     QTest::newRow("150 bytes with space") << fpweb2(fpweb2Words("ID001", {"P"}), 150) << QList<DecodedRow>{};
     QTest::newRow("130 bytes, byte 6 not a space")
         << fpweb2(fpweb2Words("ID0012", {"P"}), 130) << QList<DecodedRow>{};
+    // Bytes 62 to 148 of the FPWEB2 words: the end of " t9", then " t10 t11 t12" and the 'z' filling.
     QTest::newRow("148 bytes with space: panel then FPWEB2")
         << webWords
-        << QList<DecodedRow>{row(AnswerKind::Answer148, discovery::printableText(webWords)),
+        << QList<DecodedRow>{row(AnswerKind::Answer148, QStringLiteral(" t9 t10 t11 t12") + QString(72, u'z')),
                              row(AnswerKind::Fpweb2, "FPWEB2, ID=ID001, Project=Proj")};
 
     // A CPU answer of a panel's length: its own row first, then the length's row, whose text
@@ -157,11 +158,12 @@ void TestAnswerDecoder::kindsAndOrder_data()
         << cpu84Code << QList<DecodedRow>{cpu("8080", "CPU, mode=RUN, DHCP=on"), row(AnswerKind::Answer84, hm504)};
     QByteArray cpu148 = fp7(0, 1, 0, "C") + QByteArray(148 - 33, 'a');
     cpu148[5] = ' ';
+    // The ID is the first five bytes: 88 C0 00 00 00, taken over as Latin-1.
+    const QString cpuId = QStringLiteral("\u0088\u00C0") + QString(3, QChar(0));
     QTest::newRow("CPU answer of 148 bytes with space: three rows")
         << cpu148
-        << QList<DecodedRow>{cpu("1", "C, mode=Prog., DHCP=off"),
-                             row(AnswerKind::Answer148, discovery::printableText(cpu148)),
-                             row(AnswerKind::Fpweb2, "FPWEB2, ID=" + QString::fromLatin1(cpu148.left(5)) + ", Project=")};
+        << QList<DecodedRow>{cpu("1", "C, mode=Prog., DHCP=off"), row(AnswerKind::Answer148, QString(87, u'a')),
+                             row(AnswerKind::Fpweb2, "FPWEB2, ID=" + cpuId + ", Project=")};
     QByteArray cpu406 = fp7(0, 1, 0, "C") + QByteArray(406 - 33, 'b');
     QTest::newRow("CPU answer of 406 bytes")
         << cpu406
@@ -172,7 +174,7 @@ void TestAnswerDecoder::kindsAndOrder_data()
     QTest::newRow("CPU answer of FPWEB2 length")
         << cpu130
         << QList<DecodedRow>{cpu("1", "C, mode=Prog., DHCP=off"),
-                             row(AnswerKind::Fpweb2, "FPWEB2, ID=" + QString::fromLatin1(cpu130.left(5)) + ", Project=")};
+                             row(AnswerKind::Fpweb2, "FPWEB2, ID=" + cpuId + ", Project=")};
 }
 
 void TestAnswerDecoder::kindsAndOrder()

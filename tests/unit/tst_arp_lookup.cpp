@@ -63,6 +63,18 @@ private Q_SLOTS:
             << "192.168.1.5" << "0A-0A-0A-0A-0A-0A";
         QTest::newRow("MAC ends where the line ends")
             << QStringLiteral("\r\n  192.168.1.5           0a-1b-2c-3d-4e-5f") << "192.168.1.5" << "0A-1B-2C-3D-4E-5F";
+
+        // An entry the system has not resolved has no MAC, also when a later line would.
+        const QString unresolved = arpOutput({Interface, Heading, arpLine("192.168.1.1", "00-1b-21-3a-4b-5c"),
+                                              arpLine("192.168.1.7", "00-00-00-00-00-00", "invalid"),
+                                              arpLine("192.168.1.8", "00-00-00-00-00-01")});
+        QTest::newRow("unresolved entry") << unresolved << "192.168.1.7" << "";
+        QTest::newRow("unresolved entry, padded field") << unresolved << "192.168.1.7    " << "";
+        QTest::newRow("MAC that is mostly zeros") << unresolved << "192.168.1.8" << "00-00-00-00-00-01";
+        QTest::newRow("unresolved first, resolved in a later block")
+            << arpOutput({Interface, Heading, arpLine("192.168.1.7", "00-00-00-00-00-00", "invalid"), "",
+                          "Interface: 192.168.2.10 --- 0x4", Heading, arpLine("192.168.1.7", "0b-0b-0b-0b-0b-0b")})
+            << "192.168.1.7" << "";
         QTest::newRow("line too short for a MAC") << QStringLiteral("\n  192.168.1.5\n  192.168.1.5           0a")
                                                  << "192.168.1.5" << "";
     }
@@ -73,6 +85,29 @@ private Q_SLOTS:
         QFETCH(QString, address);
         QFETCH(QString, mac);
         QCOMPARE(discovery::macFromArpOutput(output, address), mac);
+    }
+
+    void isResolvedMac_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("resolved");
+        QTest::newRow("Windows' unresolved entry") << "00-00-00-00-00-00" << false;
+        QTest::newRow("zeros with colons") << "00:00:00:00:00:00" << false;
+        QTest::newRow("zeros, cut short") << "00-00-00-0" << false;
+        QTest::newRow("blank") << "                 " << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("zeros with a trailing CR") << "00-00-00-00-00-00\r" << false;
+        QTest::newRow("last bit set") << "00-00-00-00-00-01" << true;
+        QTest::newRow("first bit set") << "80-00-00-00-00-00" << true;
+        QTest::newRow("broadcast") << "ff-ff-ff-ff-ff-ff" << true;
+        QTest::newRow("ordinary, upper case") << "00-1B-21-3A-4B-5C" << true;
+    }
+
+    void isResolvedMac()
+    {
+        QFETCH(QString, field);
+        QFETCH(bool, resolved);
+        QCOMPARE(discovery::isResolvedMac(field), resolved);
     }
 };
 

@@ -1,5 +1,6 @@
 #include "common/isolation.h"
 #include "platform/shell_command_runner.h"
+#include "platform/stand_in_system.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -114,7 +115,7 @@ private Q_SLOTS:
         ShellCommandRunner runner;
         runner.execute(line.arg(marker));
         QVERIFY(runner.exitStatus() != 0);
-        QCOMPARE(runner.errorCode(), 0);
+        QCOMPARE(runner.errorCode(), ShellCommandRunner::ErrorRefused);
         QVERIFY(runner.result().startsWith(QLatin1String("Bad ")));
         QVERIFY(!runner.result().contains(QLatin1String("(0%")));
         QVERIFY(!QFile::exists(marker));
@@ -142,10 +143,61 @@ private Q_SLOTS:
         clock.start();
         runner.execute(line);
         QCOMPARE(runner.exitStatus(), 1);
-        QCOMPARE(runner.errorCode(), 0);
+        QCOMPARE(runner.errorCode(), ShellCommandRunner::ErrorRefused);
         QVERIFY2(runner.result().startsWith(QLatin1String("Bad ")), qPrintable(runner.result()));
         // No "Pinging" header: nothing was sent.
         QVERIFY(!runner.result().contains(QLatin1String("Pinging")));
+    }
+
+    // Error code 0 means the command ran to its end: a shell that is ended by a signal did not.
+    void shellEndedBySignalIsAnError_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::newRow("killed") << "printf 'before\\n'; kill -KILL $$; printf 'after\\n'";
+        QTest::newRow("aborted") << "printf 'before\\n'; kill -ABRT $$; printf 'after\\n'";
+    }
+    void shellEndedBySignalIsAnError()
+    {
+        QFETCH(QString, line);
+        ShellCommandRunner runner;
+        runner.execute(line);
+        QCOMPARE(runner.errorCode(), ShellCommandRunner::ErrorCrashed);
+        QCOMPARE(runner.exitStatus(), -1);
+        QCOMPARE(runner.result(), QStringLiteral("before\n"));
+        // The next run on the same runner starts clean.
+        runner.execute(QStringLiteral("exit 0"));
+        QCOMPARE(runner.errorCode(), 0);
+        QCOMPARE(runner.exitStatus(), 0);
+    }
+
+    // "arp -a" that cannot read the neighbour table did not run to its end; an empty table
+    // is an answer (exit status 1, as on Windows), not an error.
+    void arpTableThatCannotBeRead_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("errorCode");
+        QTest::addColumn<int>("exitStatus");
+        QTest::newRow("missing") << "missing" << ShellCommandRunner::ErrorUnreadable << 1;
+        QTest::newRow("a folder in its place") << "folder" << ShellCommandRunner::ErrorUnreadable << 1;
+        QTest::newRow("empty table") << "empty" << 0 << 1;
+    }
+    void arpTableThatCannotBeRead()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, errorCode);
+        QFETCH(int, exitStatus);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+        QFile empty(dir.filePath(QStringLiteral("empty")));
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.write("IP address       HW type     Flags       HW address            Mask     Device\n");
+        empty.close();
+
+        const CommandResult r = platform::standin::runArpTable(dir.filePath(name));
+        QCOMPARE(r.errorCode, errorCode);
+        QCOMPARE(r.exitStatus, exitStatus);
+        QVERIFY(r.output.endsWith(QLatin1String("\r\n")));
+        QVERIFY(!r.output.contains(QLatin1String("Interface:")));
     }
 
     void backendTakesEveryRunWithItsLimit()

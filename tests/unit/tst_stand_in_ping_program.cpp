@@ -6,11 +6,26 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMultiHash>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 using platform::ShellCommandRunner;
 using platform::standin::EchoMethod;
+
+namespace {
+// Gone, or a zombie waiting for its new parent to reap it.
+bool processGone(const QString& pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close < 0 || close + 2 >= text.size() || text.at(close + 2) == 'Z' || text.at(close + 2) == 'X';
+}
+} // namespace
 
 class TestStandInPingProgram : public QObject
 {
@@ -20,6 +35,22 @@ class TestStandInPingProgram : public QObject
     QByteArray m_path;
 
     QString argsFile() const { return m_dir.filePath(QStringLiteral("args")); }
+    QString pidsFile() const { return m_dir.filePath(QStringLiteral("pids")); }
+
+    // The pings the script has seen start: target address -> process id.
+    QMultiHash<QString, QString> startedPings() const
+    {
+        QMultiHash<QString, QString> pings;
+        QFile f(pidsFile());
+        if (!f.open(QIODevice::ReadOnly))
+            return pings;
+        for (const QByteArray& line : f.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.split(' ');
+            if (fields.size() == 2)
+                pings.insert(QString::fromLatin1(fields.at(1)), QString::fromLatin1(fields.at(0)));
+        }
+        return pings;
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -32,11 +63,14 @@ private Q_SLOTS:
                                   + argsFile().toLocal8Bit()
                                   + "'\n"
                                     "for a in \"$@\"; do target=$a; done\n"
+                                    "echo \"$$ $target\" >> '"
+                                  + pidsFile().toLocal8Bit()
+                                  + "'\n"
                                     "if [ \"$target\" = 198.18.250.2 ]; then\n"
                                     "  echo '64 bytes from 198.18.250.2: icmp_seq=1 ttl=63 time=0.210 ms'\n"
                                     "  exit 0\n"
                                     "fi\n"
-                                    "exec sleep 5\n";
+                                    "exec sleep 30\n";
         QFile f(m_dir.filePath(QStringLiteral("ping")));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(script);
@@ -53,7 +87,11 @@ private Q_SLOTS:
         qputenv("PATH", m_path);
     }
 
-    void init() { QFile::remove(argsFile()); }
+    void init()
+    {
+        QFile::remove(argsFile());
+        QFile::remove(pidsFile());
+    }
 
     void answeredEchoIsReported()
     {
@@ -110,6 +148,73 @@ private Q_SLOTS:
             return args.open(QIODevice::ReadOnly) ? args.readAll() : QByteArray();
         };
         QTRY_COMPARE(recorded(), QByteArray("-n -c 1 198.18.250.77\n"));
+    }
+
+    // Without any way to send an echo request the ping did not run at all.
+    void noPingProgramAtAll_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::newRow("ping") << "ping 198.18.250.2 -n 1 -w 100";
+        QTest::newRow("start ping") << "start /min ping 198.18.250.2 -n 1";
+    }
+    void noPingProgramAtAll()
+    {
+        QFETCH(QString, line);
+        QTemporaryDir empty;
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", empty.path().toLocal8Bit());
+        ShellCommandRunner runner;
+        runner.execute(line);
+        qputenv("PATH", path);
+        QCOMPARE(runner.errorCode(), ShellCommandRunner::ErrorNotStarted);
+        QCOMPARE(runner.exitStatus(), 1);
+        QVERIFY(!runner.result().contains(QLatin1String("(0%")));
+    }
+
+    // Every lookup asks for a background ping. In a process of its own: at most one ping per
+    // address runs at a time, their output never reaches ours, and none is left at exit.
+    void backgroundPingsOnePerAddressQuietAndEndedAtExit()
+    {
+        QProcess program;
+        program.start(QStringLiteral(QUELMAR_RUN_COMMANDS), {});
+        QVERIFY(program.waitForStarted());
+        const auto ask = [&program](const char* address) {
+            program.write(QByteArray("start /min ping ") + address + " -n 1\n");
+        };
+        // Two silent addresses (their pings keep running) and one that answers at once.
+        ask("198.18.250.77");
+        ask("198.18.250.77");
+        ask("198.18.250.78");
+        ask("198.18.250.77");
+        ask("198.18.250.2");
+        QTRY_COMPARE(startedPings().size(), 3);
+        QTest::qWait(300); // time for a wrongly started second ping to show up
+        QMultiHash<QString, QString> pings = startedPings();
+        QCOMPARE(pings.count(QStringLiteral("198.18.250.77")), 1);
+        QCOMPARE(pings.count(QStringLiteral("198.18.250.78")), 1);
+        QCOMPARE(pings.count(QStringLiteral("198.18.250.2")), 1);
+
+        // Once the answered ping has ended, the next request for its address starts another;
+        // the silent one still runs, so it gets none.
+        QElapsedTimer waiting;
+        waiting.start();
+        while (startedPings().count(QStringLiteral("198.18.250.2")) < 2 && waiting.elapsed() < 10000) {
+            ask("198.18.250.2");
+            ask("198.18.250.77");
+            QTest::qWait(50);
+        }
+        pings = startedPings();
+        QCOMPARE(pings.count(QStringLiteral("198.18.250.2")), 2);
+        QCOMPARE(pings.count(QStringLiteral("198.18.250.77")), 1);
+
+        program.closeWriteChannel();
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.readAllStandardOutput(), QByteArray());
+        for (const QByteArray& status : program.readAllStandardError().trimmed().split('\n'))
+            QCOMPARE(status, QByteArray("0 0"));
+        for (const QString& pid : std::as_const(pings))
+            QVERIFY2(processGone(pid), qPrintable(pid));
     }
 };
 

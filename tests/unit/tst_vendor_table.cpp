@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -11,6 +12,13 @@ using discovery::VendorTable;
 
 namespace {
 const QString RegistryDir = QStringLiteral("/usr/share/ieee-data");
+
+// `text` in a UTF-16 encoding, led by its byte-order mark.
+QByteArray utf16(QStringConverter::Encoding encoding, const QString& text)
+{
+    QStringEncoder encode(encoding, QStringConverter::Flag::WriteBom);
+    return encode(text);
+}
 
 VendorTable loaded(const QByteArray& content)
 {
@@ -118,8 +126,29 @@ private Q_SLOTS:
             << QByteArray("\n\tnobody\nno tab here\r\n00-1B-21\tIntel\tx\n\n")
             << QStringList{"00-1B-21"} << QStringList{"Intel"};
         QTest::newRow("empty file") << QByteArray() << QStringList{} << QStringList{};
-        QTest::newRow("CR inside a name stays, only the line end goes")
-            << QByteArray("00-1B-21\tA\rB\r\n") << QStringList{"00-1B-21"} << QStringList{"A\rB"};
+        // A lone CR ends a line, as in files written with the classic Mac line end.
+        QTest::newRow("lone CR ends the line")
+            << QByteArray("00-1B-21\tA\rB\r\n") << QStringList{"00-1B-21"} << QStringList{"A"};
+        QTest::newRow("CR-only line ends")
+            << QByteArray("Mac Prefix\tVendor Name\r00-1B-21\tIntel\r00-0E-8C\tSiemens AG\r")
+            << QStringList{"Mac Prefix", "00-1B-21", "00-0E-8C"} << QStringList{"Vendor Name", "Intel", "Siemens AG"};
+        QTest::newRow("mixed line ends, empty lines between")
+            << QByteArray("00-1B-21\tIntel\r\r\n00-0E-8C\tSiemens AG\n\r00-00-5E\tICANN")
+            << QStringList{"00-1B-21", "00-0E-8C", "00-00-5E"} << QStringList{"Intel", "Siemens AG", "ICANN"};
+
+        // The byte-order mark names the encoding, as Qt reads text.
+        QTest::newRow("UTF-16 little-endian with BOM, CR LF")
+            << QByteArray("\xFF\xFE" "0\0" "0\0" "-\0" "1\0" "B\0" "\t\0" "\xC4\0" "x\0" "\r\0\n\0", 20)
+            << QStringList{"00-1B"} << QStringList{QStringLiteral("\u00C4x")};
+        QTest::newRow("UTF-16 big-endian with BOM, CR only")
+            << utf16(QStringConverter::Utf16BE, QStringLiteral("00-1B-21\tIntel\r70-B3-D5\tIEEE \u00C9\r"))
+            << QStringList{"00-1B-21", "70-B3-D5"} << QStringList{"Intel", QStringLiteral("IEEE \u00C9")};
+        QTest::newRow("UTF-16 little-endian with BOM, CR only")
+            << utf16(QStringConverter::Utf16LE, QStringLiteral("00-1B-21\tIntel\r70-B3-D5\tIEEE"))
+            << QStringList{"00-1B-21", "70-B3-D5"} << QStringList{"Intel", "IEEE"};
+        QTest::newRow("UTF-8 with BOM, CR only")
+            << QByteArray("\xEF\xBB\xBF" "00-1B-21\tEspa\xC3\xB1" "a\r00-0E-8C\tX\r")
+            << QStringList{"00-1B-21", "00-0E-8C"} << QStringList{QStringLiteral("Espa\u00F1a"), "X"};
     }
 
     void rows()
