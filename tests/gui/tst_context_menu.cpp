@@ -286,13 +286,11 @@ private Q_SLOTS:
 
     void doubleClickIsTwoPresses()
     {
-        QUELMAR_REQUIRE_ISOLATION();
         QFETCH(Qt::MouseButton, button);
         QFETCH(int, target);
         QFETCH(qint64, expected);
         Window1 w;
-        fillRows(w.Listbox_IP_List, numberedAddresses(5));
-        QVERIFY(showWindow(w));
+        QVERIFY(showWithRows(w, numberedAddresses(5)));
         QTreeWidget* list = w.Listbox_IP_List;
 
         QList<QEvent::Type> presses;
