@@ -1,0 +1,133 @@
+#include "common/simulator.h"
+
+#include <QHash>
+#include <QHostAddress>
+#include <QUdpSocket>
+
+#include <ctime>
+
+namespace testsupport {
+
+qint64 monotonicNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+QString answerRule(int on, const QByteArray& payload, const QString& more)
+{
+    QString rule = QStringLiteral("on=%1,hex=%2").arg(on).arg(QString::fromLatin1(payload.toHex()));
+    if (!more.isEmpty())
+        rule += QLatin1Char(',') + more;
+    return rule;
+}
+
+bool Simulator::start(TestHost& host, const QStringList& answers, QString* error)
+{
+    m_host = &host;
+    QStringList command{QStringLiteral(QUELMAR_DEVICE_SIMULATOR), QStringLiteral("--listen"),
+                        QStringLiteral("9090,8001,991,%1").arg(SyncPort), QStringLiteral("--exit-after"),
+                        QStringLiteral("120")};
+    for (const QString& a : answers)
+        command << QStringLiteral("--answer") << a;
+    m_process = host.spawn(command);
+    while (!m_ready) {
+        if (m_process->state() == QProcess::NotRunning || !m_process->waitForReadyRead(5000)) {
+            *error = QStringLiteral("simulator did not start");
+            return false;
+        }
+        read();
+    }
+    // The link is proven before a test sends anything that must arrive.
+    if (!sync()) {
+        *error = QStringLiteral("simulator not reachable");
+        return false;
+    }
+    return true;
+}
+
+bool Simulator::sync()
+{
+    QUdpSocket marker;
+    if (!marker.bind(QHostAddress(m_host->localAddress()), 0))
+        return false;
+    const QByteArray tag = "quelmar-sync-" + QByteArray::number(++m_syncs);
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        marker.writeDatagram(tag, QHostAddress(m_host->hostAddress()), SyncPort);
+        const qint64 until = monotonicNs() + 100'000'000;
+        while (monotonicNs() < until) {
+            m_process->waitForReadyRead(20);
+            read();
+            if (m_syncSeen.contains(tag))
+                return true;
+        }
+    }
+    return false;
+}
+
+QList<Received> Simulator::received()
+{
+    read();
+    return m_received;
+}
+
+QList<qint64> Simulator::sentTimes()
+{
+    read();
+    return m_sent;
+}
+
+void Simulator::clear()
+{
+    read();
+    m_received.clear();
+    m_sent.clear();
+}
+
+void Simulator::read()
+{
+    m_buffer += m_process->readAllStandardOutput();
+    qsizetype end;
+    while ((end = m_buffer.indexOf('\n')) >= 0) {
+        const QByteArray line = m_buffer.left(end);
+        m_buffer.remove(0, end + 1);
+        parse(line);
+    }
+}
+
+void Simulator::parse(const QByteArray& line)
+{
+    if (line == "ready") {
+        m_ready = true;
+        return;
+    }
+    QHash<QByteArray, QByteArray> fields;
+    const QList<QByteArray> parts = line.split(' ');
+    for (const QByteArray& part : parts) {
+        const qsizetype eq = part.indexOf('=');
+        if (eq > 0)
+            fields.insert(part.left(eq), part.mid(eq + 1));
+    }
+    if (parts.value(0) == "tx") {
+        m_sent << fields.value("t").toLongLong();
+        return;
+    }
+    if (parts.value(0) != "rx")
+        return;
+    Received r;
+    r.port = fields.value("port").toInt();
+    const QList<QByteArray> source = fields.value("src").split(':');
+    r.source = QString::fromLatin1(source.value(0));
+    r.sourcePort = source.value(1).toInt();
+    r.destination = QString::fromLatin1(fields.value("dst"));
+    r.ttl = fields.value("ttl").toInt();
+    r.t = fields.value("t").toLongLong();
+    r.payload = QByteArray::fromHex(fields.value("hex"));
+    if (r.port == SyncPort)
+        m_syncSeen << r.payload;
+    else
+        m_received << r;
+}
+
+} // namespace testsupport
