@@ -154,6 +154,7 @@ private:
     void takeAnswers(QUdpSocket* socket, int most);
 
     design::Anchors m_anchors{DesignSize};
+    // Set while a quit is asked for, and kept once it was carried out: nothing more is sent then.
     bool m_quitting = false;
     discovery::VendorTable m_vendorTable;
     QList<QPointer<SecondaryWindow>> m_secondaryWindows;

@@ -52,9 +52,10 @@ void Window1::UDP_send_main()
             m_requestSources.append(networkInterface.address);
         Listbox_IP_List->clear();
         repaint(); // the empty list shows before the first request goes out
-        for (const platform::InterfaceAddress& networkInterface : interfaces)
-            UDP_send(networkInterface);
-    } while (m_scanPending);
+        // Once the program quits, nothing more goes out.
+        for (qsizetype i = 0; i < interfaces.size() && !m_quitting; ++i)
+            UDP_send(interfaces.at(i));
+    } while (m_scanPending && !m_quitting);
     m_scanSending = false;
 }
 
@@ -62,7 +63,7 @@ void Window1::UDP_send(const platform::InterfaceAddress& networkInterface)
 {
     const QList<discovery::SearchRequest>& requests = discovery::searchRequests();
     QUdpSocket* const sockets[] = {UDPSocket1, UDPSocket2, UDPSocket3};
-    for (qsizetype i = 0; i < requests.size(); ++i) {
+    for (qsizetype i = 0; i < requests.size() && !m_quitting; ++i) {
         QUdpSocket* socket = sockets[i];
         const discovery::SearchRequest& request = requests.at(i);
         const auto takeWaiting = [this, socket] { takeAnswers(socket, -1); };
