@@ -10,11 +10,14 @@
 #include "platform/shell_command_runner.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QHostAddress>
 #include <QNetworkDatagram>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -66,6 +69,33 @@ const QList<QPair<quint16, QByteArray>> expectedRequests{
     {8001, QByteArray("0 1 ")},
     {991, QByteArray("WhereAreYou.02")},
 };
+
+// "arp -a" as Windows prints it, with two neighbours.
+const QString ArpTable = QStringLiteral("\r\nInterface: 198.18.1.1 --- 0x2\r\n"
+                                        "  Internet Address      Physical Address      Type\r\n"
+                                        "  198.18.1.2            02-aa-bb-cc-dd-ee     dynamic   \r\n"
+                                        "  198.18.1.3            02-cc-dd-00-11-22     dynamic   \r\n");
+
+// Gives the window a vendor file that names both neighbours, read from a folder of its own.
+bool loadVendorFile(Window1& w)
+{
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return false;
+    QFile file(folder.filePath(QStringLiteral("mac-vendors-export-tab.csv")));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write("00-1B-21\tIntel Corporate\n02-AA-BB\tExample Devices\n02-CC-DD\tOther Devices\n");
+    file.close();
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(folder.path());
+    int messages = 0;
+    platform::setMessageHook([&messages](const QString&) { ++messages; });
+    w.get_MAC_CSV_file();
+    platform::setMessageHook(nullptr);
+    QDir::setCurrent(before);
+    return messages == 0 && w.MAC_Vendor_Last == 2;
+}
 
 // Port and payload of each received datagram, in order of arrival.
 QList<QPair<quint16, QByteArray>> requestsOf(const QList<Received>& rx)
@@ -122,6 +152,7 @@ private Q_SLOTS:
     void listKeepsOneRowPerAddress();
     void macColumns_data();
     void macColumns();
+    void answersDecodedWhileAMessageIsOpen();
 };
 
 void TestDeviceSearch::requestsOnOneInterface()
@@ -795,20 +826,18 @@ void TestDeviceSearch::macColumns()
     QFETCH(bool, showMac);
     QFETCH(bool, showVendor);
 
-    const QString ip = QStringLiteral("198.18.1.2");
     int arpRuns = 0;
     platform::ShellCommandRunner::setBackend([&](const QString& line, int) {
         platform::CommandResult r;
         if (line.trimmed() == QLatin1String("arp -a")) {
             ++arpRuns;
-            r.output = QStringLiteral("\r\nInterface: 198.18.1.1 --- 0x2\r\n"
-                                      "  Internet Address      Physical Address      Type\r\n"
-                                      "  198.18.1.2            02-aa-bb-cc-dd-ee     dynamic   \r\n");
+            r.output = ArpTable;
         }
         return r;
     });
 
     Window1 w;
+    QVERIFY(loadVendorFile(w));
     {
         // Set as a user would see them, without the handlers' rescans.
         const QSignalBlocker b1(w.CheckBox_ShowMAC);
@@ -818,19 +847,58 @@ void TestDeviceSearch::macColumns()
     }
     w.Listbox_IP_List->setColumnCount(5);
 
-    // What the lookups give for this address, and what one lookup costs.
-    const QString mac = w.GetSingleMAC(ip);
-    const QString vendor = w.Get_MAC_vendor(mac);
-    const int runsPerLookup = arpRuns;
-    arpRuns = 0;
-
-    w.DecodeAnswerString(cpuAnswer("Cpu"), ip);
+    w.DecodeAnswerString(cpuAnswer("Cpu"), QStringLiteral("198.18.1.2"));
     QCOMPARE(w.Listbox_IP_List->topLevelItemCount(), 1);
     const QTreeWidgetItem* row = w.Listbox_IP_List->topLevelItem(0);
-    QCOMPARE(row->text(3), showMac ? mac : QString());
-    QCOMPARE(row->text(4), showMac && showVendor ? vendor : QString());
-    const int lookups = showMac ? (showVendor ? 2 : 1) : 0;
-    QCOMPARE(arpRuns, lookups * runsPerLookup);
+    QCOMPARE(row->text(3), showMac ? QStringLiteral("02-AA-BB-CC-DD-EE") : QString());
+    QCOMPARE(row->text(4), showMac && showVendor ? QStringLiteral("Example Devices") : QString());
+    // Each lookup reads the neighbour table once; the vendor takes a lookup of its own.
+    QCOMPARE(arpRuns, showMac ? (showVendor ? 2 : 1) : 0);
+}
+
+// A MAC lookup can show a message box, and answers are decoded while it is open: the row whose
+// lookup showed it still ends up once, with its own MAC and vendor, and so do the others.
+void TestDeviceSearch::answersDecodedWhileAMessageIsOpen()
+{
+    const QString a = QStringLiteral("198.18.1.2");
+    const QString b = QStringLiteral("198.18.1.3");
+    int arpRuns = 0;
+    platform::ShellCommandRunner::setBackend([&](const QString& line, int) {
+        platform::CommandResult r;
+        if (line.trimmed() == QLatin1String("arp -a")) {
+            r.output = ArpTable;
+            r.errorCode = ++arpRuns == 1 ? 5 : 0; // the first reading fails, the table is there all the same
+        }
+        return r;
+    });
+
+    Window1 w;
+    QVERIFY(loadVendorFile(w));
+    w.CheckBox_ShowMAC->setChecked(true);
+    w.CheckBox_ShowMACvendor->setChecked(true);
+    QCOMPARE(w.Listbox_IP_List->columnCount(), 5);
+    w.Listbox_IP_List->clear();
+    arpRuns = 0;
+
+    QStringList messages;
+    platform::setMessageHook([&](const QString& text) {
+        messages << text;
+        // While the box is open, another device answers, and then the first one once more.
+        w.DecodeAnswerString(cpuAnswer("Other"), b);
+        w.DecodeAnswerString(panelAnswer(406, {}), a);
+    });
+    w.DecodeAnswerString(cpuAnswer("First"), a);
+    platform::setMessageHook(nullptr);
+
+    QCOMPARE(messages, QStringList{QStringLiteral("Error in shell_cmd = 'arp -a '5")});
+    QStringList rows;
+    for (int i = 0; i < w.Listbox_IP_List->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = w.Listbox_IP_List->topLevelItem(i);
+        rows << item->text(0) + "|" + item->text(2) + "|" + item->text(3) + "|" + item->text(4);
+    }
+    QCOMPARE(rows, (QStringList{b + "|Other, mode=RUN, DHCP=on|02-CC-DD-00-11-22|Other Devices",
+                                a + "|First, mode=RUN, DHCP=on|02-AA-BB-CC-DD-EE|Example Devices"}));
+    QCOMPARE(arpRuns, 6);
 }
 
 QTEST_MAIN(TestDeviceSearch)
