@@ -31,6 +31,7 @@ QPushButton* makeBevelButton(QWidget* parent, const char* name, const QString& c
     button->setFocusPolicy(Qt::StrongFocus);
     return button;
 }
+
 // Watches the application object for the quit event while a quit is asked for.
 class QuitWatch final : public QObject
 {
