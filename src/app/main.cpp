@@ -2,6 +2,8 @@
 #include "main_window/window1.h"
 #include "platform/app_setup.h"
 
+#include <QTimer>
+
 #include <memory>
 
 int main(int argc, char** argv)
@@ -19,7 +21,11 @@ int main(int argc, char** argv)
     // The main window holds the program's tables and its sweep thread. It is ended here,
     // before the application object, so that its destructor stops and joins the thread and
     // ends the secondary windows.
-    const std::unique_ptr<Window1> mainWindow(Window1::Instance());
+    std::unique_ptr<Window1> mainWindow;
+    // It opens as the first thing the event loop does: its opening ends with the first scan,
+    // which lets events run, and a Quit or a close in that time must end the loop. Before the
+    // loop runs, Qt drops a request to quit.
+    QTimer::singleShot(0, &app, [&mainWindow] { mainWindow.reset(Window1::Instance()); });
 
     return app.exec();
 }

@@ -12,4 +12,16 @@ const QList<SearchRequest>& searchRequests()
     return requests;
 }
 
+bool isOwnRequest(const QHostAddress& sender, quint16 senderPort, const QList<QHostAddress>& ownAddresses,
+                  const QList<quint16>& ownPorts)
+{
+    if (senderPort == 0 || !ownPorts.contains(senderPort))
+        return false;
+    for (const QHostAddress& own : ownAddresses) {
+        if (own.isEqual(sender, QHostAddress::ConvertV4MappedToIPv4))
+            return true;
+    }
+    return false;
+}
+
 } // namespace discovery

@@ -31,6 +31,35 @@ QPushButton* makeBevelButton(QWidget* parent, const char* name, const QString& c
     button->setFocusPolicy(Qt::StrongFocus);
     return button;
 }
+
+// Watches the application object for the quit event while a quit is asked for.
+class QuitWatch final : public QObject
+{
+public:
+    bool seen = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit)
+            seen = true;
+        return false;
+    }
+};
+
+// Asks the application to quit; returns whether the request was carried out. Qt drops it
+// while no application event loop runs (it delivers no quit event then).
+bool quitApplication()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return false;
+    QuitWatch watch;
+    app->installEventFilter(&watch);
+    QCoreApplication::quit();
+    app->removeEventFilter(&watch);
+    return watch.seen;
+}
 } // namespace
 
 PingThread::PingThread(Window1* window)
@@ -262,9 +291,11 @@ void Window1::Event_Close()
 
 void Window1::BevelButton_Quit_Action(QPushButton*)
 {
-    // Quitting may close this window and so come back here; the second request changes nothing.
+    // Quitting closes this window and so comes back here; that second request changes nothing.
     if (m_quitting)
         return;
     m_quitting = true;
-    QCoreApplication::quit();
+    // Before the application's event loop runs, Qt drops the request: then nothing is latched,
+    // and the next request is carried out.
+    m_quitting = quitApplication();
 }

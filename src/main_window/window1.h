@@ -4,6 +4,7 @@
 #include "windows/design.h"
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QPointer>
 #include <QString>
 #include <QThread>
@@ -148,7 +149,12 @@ private:
     // MAC columns.
     void resetVendorCheckBox();
 
+    // Reads up to `most` waiting datagrams of a search socket (all when negative) and decodes
+    // every one that is not our own request come back.
+    void takeAnswers(QUdpSocket* socket, int most);
+
     design::Anchors m_anchors{DesignSize};
+    // Set while a quit is asked for, and kept once it was carried out: nothing more is sent then.
     bool m_quitting = false;
     discovery::VendorTable m_vendorTable;
     QList<QPointer<SecondaryWindow>> m_secondaryWindows;
@@ -156,4 +162,6 @@ private:
     // Device search: a scan asked for while one is sending runs once, right after it.
     bool m_scanSending = false;
     bool m_scanPending = false;
+    // The addresses the latest scan's requests leave from.
+    QList<QHostAddress> m_requestSources;
 };

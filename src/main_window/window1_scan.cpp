@@ -4,6 +4,7 @@
 #include "discovery/answer_decoder.h"
 #include "discovery/search_requests.h"
 #include "platform/network_interfaces.h"
+#include "platform/search_socket.h"
 
 #include <QCheckBox>
 #include <QEventLoop>
@@ -15,6 +16,8 @@
 namespace {
 constexpr int ScanTimeToLive = 32;
 constexpr int EventWindowMs = 50;
+// Datagrams read per data-available event.
+constexpr int DatagramsPerEvent = 16;
 
 // Lets answers, timers and input run for a while between two sends.
 void processEventsFor(int milliseconds)
@@ -44,11 +47,15 @@ void Window1::UDP_send_main()
         m_scanPending = false;
         Q_EMIT scanStarting();
         const QList<platform::InterfaceAddress> interfaces = platform::ownIPv4Interfaces();
+        m_requestSources.clear();
+        for (const platform::InterfaceAddress& networkInterface : interfaces)
+            m_requestSources.append(networkInterface.address);
         Listbox_IP_List->clear();
         repaint(); // the empty list shows before the first request goes out
-        for (const platform::InterfaceAddress& networkInterface : interfaces)
-            UDP_send(networkInterface);
-    } while (m_scanPending);
+        // Once the program quits, nothing more goes out.
+        for (qsizetype i = 0; i < interfaces.size() && !m_quitting; ++i)
+            UDP_send(interfaces.at(i));
+    } while (m_scanPending && !m_quitting);
     m_scanSending = false;
 }
 
@@ -56,40 +63,36 @@ void Window1::UDP_send(const platform::InterfaceAddress& networkInterface)
 {
     const QList<discovery::SearchRequest>& requests = discovery::searchRequests();
     QUdpSocket* const sockets[] = {UDPSocket1, UDPSocket2, UDPSocket3};
-    for (qsizetype i = 0; i < requests.size(); ++i) {
+    for (qsizetype i = 0; i < requests.size() && !m_quitting; ++i) {
         QUdpSocket* socket = sockets[i];
         const discovery::SearchRequest& request = requests.at(i);
-
-        // Answers already waiting would be thrown away with the old binding.
-        if (socket->state() == QAbstractSocket::BoundState && socket->hasPendingDatagrams())
-            UDPSocket1_DataAvailable(socket);
-        socket->abort();
-
-        // Bound to the interface's own address, a limited broadcast leaves through that
-        // interface and does not come back to this socket. When the request's port is taken
-        // (another program, or no privilege for port 991), any port will do: devices answer
-        // to the port the request came from.
-        bool bound = socket->bind(networkInterface.address, request.port, QAbstractSocket::DontShareAddress);
-        if (!bound)
-            bound = socket->bind(networkInterface.address, 0, QAbstractSocket::DontShareAddress);
-        if (bound) {
-            platform::setDatagramTimeToLive(socket->socketDescriptor(), ScanTimeToLive);
-            socket->setSocketOption(QAbstractSocket::MulticastLoopbackOption, 0);
-            // An unbound socket would pick an address and interface of its own; send only
-            // through the interface asked for.
-            socket->writeDatagram(request.payload, QHostAddress(QHostAddress::Broadcast), request.port);
-        }
+        const auto takeWaiting = [this, socket] { takeAnswers(socket, -1); };
+        if (platform::pointSearchSocket(*socket, networkInterface, request.port, ScanTimeToLive, takeWaiting))
+            platform::sendSearchRequest(*socket, networkInterface, request.payload, request.port);
         processEventsFor(EventWindowMs);
     }
 }
 
 void Window1::UDPSocket1_DataAvailable(QUdpSocket* socket)
 {
-    // One signal may stand for several datagrams: take every one that is waiting.
-    while (socket->state() == QAbstractSocket::BoundState && socket->hasPendingDatagrams()) {
+    // A slice at a time: Qt raises the event again while datagrams are waiting, and input,
+    // timers and the scan's sends get their turn in between, however many answers come in.
+    takeAnswers(socket, DatagramsPerEvent);
+}
+
+void Window1::takeAnswers(QUdpSocket* socket, int most)
+{
+    const QList<quint16> ownPorts{UDPSocket1->localPort(), UDPSocket2->localPort(), UDPSocket3->localPort()};
+    for (int taken = 0; (most < 0 || taken < most) && socket->state() == QAbstractSocket::BoundState
+                        && socket->hasPendingDatagrams();
+         ++taken) {
         const QNetworkDatagram datagram = socket->receiveDatagram();
         if (!datagram.isValid())
             break; // the socket was closed or failed while reading
+        // Our own broadcasts come back to our sockets bound to the wildcard address.
+        if (discovery::isOwnRequest(datagram.senderAddress(), quint16(datagram.senderPort()), m_requestSources,
+                                    ownPorts))
+            continue;
         DecodeAnswerString(datagram.data(), datagram.senderAddress().toString());
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QTest>
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -69,3 +71,18 @@ private:
 };
 
 } // namespace testsupport
+
+// Test steps that start a host or a simulator and fail the test with the reason.
+#define START_HOST(host)                                                                                  \
+    do {                                                                                                  \
+        QString error_;                                                                                   \
+        QVERIFY2((host).start(&error_), qPrintable(error_));                                             \
+    } while (false)
+
+// The answers are given as a braced list.
+#define START_SIMULATOR(sim, host, ...)                                                                   \
+    do {                                                                                                  \
+        QString error_;                                                                                   \
+        const QStringList answers_ __VA_ARGS__;                                                           \
+        QVERIFY2((sim).start((host), answers_, &error_), qPrintable(error_));                            \
+    } while (false)

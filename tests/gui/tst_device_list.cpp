@@ -3,6 +3,7 @@
 // window directly and the runner's commands are answered by a stand-in.
 #include "common/device_answers.h"
 #include "common/isolation.h"
+#include "common/vendor_fixture.h"
 #include "main_window/window1.h"
 #include "platform/shell_command_runner.h"
 
@@ -11,7 +12,9 @@
 #include <QTest>
 #include <QTreeWidget>
 
+using testsupport::ArpTable;
 using testsupport::cpuAnswer;
+using testsupport::loadVendorFile;
 using testsupport::listRows;
 using testsupport::panelAnswer;
 
@@ -91,20 +94,18 @@ void TestDeviceList::macColumns()
     QFETCH(bool, showMac);
     QFETCH(bool, showVendor);
 
-    const QString ip = QStringLiteral("198.18.1.2");
     int arpRuns = 0;
     platform::ShellCommandRunner::setBackend([&](const QString& line, int) {
         platform::CommandResult r;
         if (line.trimmed() == QLatin1String("arp -a")) {
             ++arpRuns;
-            r.output = QStringLiteral("\r\nInterface: 198.18.1.1 --- 0x2\r\n"
-                                      "  Internet Address      Physical Address      Type\r\n"
-                                      "  198.18.1.2            02-aa-bb-cc-dd-ee     dynamic   \r\n");
+            r.output = ArpTable;
         }
         return r;
     });
 
     Window1 w;
+    QVERIFY(loadVendorFile(w));
     {
         // Set as a user would see them, without the handlers' rescans.
         const QSignalBlocker b1(w.CheckBox_ShowMAC);
@@ -114,19 +115,13 @@ void TestDeviceList::macColumns()
     }
     w.Listbox_IP_List->setColumnCount(5);
 
-    // What the lookups give for this address, and what one lookup costs.
-    const QString mac = w.GetSingleMAC(ip);
-    const QString vendor = w.Get_MAC_vendor(mac);
-    const int runsPerLookup = arpRuns;
-    arpRuns = 0;
-
-    w.DecodeAnswerString(cpuAnswer("Cpu"), ip);
+    w.DecodeAnswerString(cpuAnswer("Cpu"), QStringLiteral("198.18.1.2"));
     QCOMPARE(w.Listbox_IP_List->topLevelItemCount(), 1);
     const QTreeWidgetItem* row = w.Listbox_IP_List->topLevelItem(0);
-    QCOMPARE(row->text(3), showMac ? mac : QString());
-    QCOMPARE(row->text(4), showMac && showVendor ? vendor : QString());
-    const int lookups = showMac ? (showVendor ? 2 : 1) : 0;
-    QCOMPARE(arpRuns, lookups * runsPerLookup);
+    QCOMPARE(row->text(3), showMac ? QStringLiteral("02-AA-BB-CC-DD-EE") : QString());
+    QCOMPARE(row->text(4), showMac && showVendor ? QStringLiteral("Example Devices") : QString());
+    // Each lookup reads the neighbour table once; the vendor takes a lookup of its own.
+    QCOMPARE(arpRuns, showMac ? (showVendor ? 2 : 1) : 0);
 }
 
 QTEST_MAIN(TestDeviceList)

@@ -363,21 +363,18 @@ private Q_SLOTS:
         QCOMPARE(code, 0);
     }
 
-    void secondQuitRequestChangesNothing()
+    // Qt drops a quit asked for before the application's loop runs; that must not make the
+    // next request a dead one.
+    void quitBeforeTheLoopLeavesTheNextOneWorking()
     {
         QApplication::setQuitOnLastWindowClosed(false);
         Window1* w = Window1::Instance();
-        QTimer::singleShot(0, w, [w] { w->BevelButton_Quit_Action(w->BevelButton_Quit); });
+        w->BevelButton_Quit_Action(w->BevelButton_Quit);
+        QTimer::singleShot(0, w, [w] { QTest::mouseClick(w->BevelButton_Quit, Qt::LeftButton); });
         QTimer::singleShot(2000, w, [] { QCoreApplication::exit(7); });
-        const int first = QApplication::exec();
-
-        // The close that quitting may bring comes back to the handler; it must not quit again.
-        QTimer::singleShot(0, w, [w] { w->Event_Close(); });
-        QTimer::singleShot(300, w, [] { QCoreApplication::exit(7); });
-        const int second = QApplication::exec();
+        const int code = QApplication::exec();
         QApplication::setQuitOnLastWindowClosed(true);
-        QCOMPARE(first, 0);
-        QCOMPARE(second, 7);
+        QCOMPARE(code, 0);
     }
 };
 

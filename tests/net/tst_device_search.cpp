@@ -1,7 +1,9 @@
-// The device search against simulated devices on test hosts, over real sockets.
+// The device search against simulated devices on test hosts, over real sockets, and the
+// upkeep of the device list as answers come in.
+#include "common/isolation.h"
 #include "common/device_answers.h"
 #include "common/device_simulator_client.h"
-#include "common/isolation.h"
+#include "common/vendor_fixture.h"
 #include "common/test_hosts.h"
 #include "main_window/window1.h"
 #include "platform/message_box.h"
@@ -9,10 +11,15 @@
 #include "windows/window_diagdata.h"
 #include "platform/shell_command_runner.h"
 
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QHostAddress>
 #include <QNetworkDatagram>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -21,8 +28,10 @@
 #include <algorithm>
 
 using testsupport::answerRule;
+using testsupport::ArpTable;
 using testsupport::cpuAnswer;
 using testsupport::listRows;
+using testsupport::loadVendorFile;
 using testsupport::monotonicNs;
 using testsupport::panelAnswer;
 using testsupport::TestHost;
@@ -48,20 +57,6 @@ QList<QPair<quint16, QByteArray>> requestsOf(const QList<Received>& rx)
 
 } // namespace
 
-#define START_HOST(host)                                                                                  \
-    do {                                                                                                  \
-        QString error_;                                                                                   \
-        QVERIFY2((host).start(&error_), qPrintable(error_));                                             \
-    } while (false)
-
-// The answers are given as a braced list.
-#define START_SIMULATOR(sim, host, ...)                                                                   \
-    do {                                                                                                  \
-        QString error_;                                                                                   \
-        const QStringList answers_ __VA_ARGS__;                                                           \
-        QVERIFY2((sim).start((host), answers_, &error_), qPrintable(error_));                            \
-    } while (false)
-
 class TestDeviceSearch : public QObject
 {
     Q_OBJECT
@@ -83,16 +78,26 @@ private Q_SLOTS:
     void onlyLoopbackEmptiesList();
     void answerListedBeforeNextRequest();
     void lateAnswerListed();
-    void ownRequestsNeverComeBack();
+    void broadcastAnswerFromForeignSubnet_data();
+    void broadcastAnswerFromForeignSubnet();
+    void lateAnswerOnEarlierInterface_data();
+    void lateAnswerOnEarlierInterface();
+    void ownRequestsNeverListed();
+    void requestLeavesThroughItsInterfaceOnly_data();
+    void requestLeavesThroughItsInterfaceOnly();
     void answersReachEverySocket_data();
     void answersReachEverySocket();
     void severalDevicesLatestAnswerWins();
     void burstOfDatagrams();
     void portTakenFallsBack_data();
     void portTakenFallsBack();
+    void lowPortRefusedFallsBack();
+    void answersReadInSlices();
     void scanAskedForDuringScan_data();
     void scanAskedForDuringScan();
     void openingSendsOneScan();
+
+    void answersDecodedWhileAMessageIsOpen();
 };
 
 void TestDeviceSearch::requestsOnOneInterface()
@@ -286,6 +291,75 @@ void TestDeviceSearch::lateAnswerListed()
              QStringList{host.hostAddress() + "||HMI device class HM510/HM513 (WinCE)"});
 }
 
+// A device outside the PC's subnets can only answer to the limited broadcast address.
+void TestDeviceSearch::broadcastAnswerFromForeignSubnet_data()
+{
+    QTest::addColumn<int>("trigger");
+    QTest::newRow("9090") << 9090;
+    QTest::newRow("8001") << 8001;
+    QTest::newRow("991") << 991;
+}
+
+void TestDeviceSearch::broadcastAnswerFromForeignSubnet()
+{
+    QFETCH(int, trigger);
+    TestHost host(1);
+    START_HOST(host);
+    const QString foreign = QStringLiteral("172.31.9.9");
+    QVERIFY(host.addHostAddress(foreign + "/24"));
+    QCOMPARE(host.exec({QStringLiteral("ip"), QStringLiteral("route"), QStringLiteral("add"), QStringLiteral("default"),
+                        QStringLiteral("dev"), host.hostInterface()}),
+             0);
+    Simulator sim;
+    START_SIMULATOR(sim, host,
+                    {answerRule(trigger, cpuAnswer("Foreign", 9094), "from=" + foreign + ",dst=255.255.255.255")});
+
+    Window1 w;
+    w.UDP_send_main();
+    QVERIFY(sim.sync());
+    QTRY_COMPARE(sim.sentTimes().size(), 1);
+    QTRY_COMPARE(listRows(w.Listbox_IP_List), QStringList{foreign + "|9094|Foreign, mode=RUN, DHCP=on"});
+}
+
+// An answer that comes long after the requests of its interface, when the scan has gone on to
+// other interfaces or has ended.
+void TestDeviceSearch::lateAnswerOnEarlierInterface_data()
+{
+    QTest::addColumn<int>("answering"); // 0: the first interface of the scan, 1: the last
+    QTest::addColumn<int>("trigger");
+    QTest::newRow("first interface, 8001") << 0 << 8001;
+    QTest::newRow("first interface, 9090") << 0 << 9090;
+    QTest::newRow("first interface, 991") << 0 << 991;
+    QTest::newRow("last interface, 8001") << 1 << 8001;
+}
+
+void TestDeviceSearch::lateAnswerOnEarlierInterface()
+{
+    QFETCH(int, answering);
+    QFETCH(int, trigger);
+    TestHost host1(1);
+    TestHost host2(2);
+    START_HOST(host1);
+    START_HOST(host2);
+    TestHost& device = answering == 0 ? host1 : host2;
+    Simulator sim;
+    START_SIMULATOR(sim, device, {answerRule(trigger, panelAnswer(84, "UN30"), QStringLiteral("delay=2500"))});
+
+    // host1's link first, host2's last.
+    QList<platform::InterfaceAddress> list = platform::ownIPv4Interfaces();
+    QCOMPARE(list.size(), 2);
+    if (list.first().addressText() != host1.localAddress())
+        std::reverse(list.begin(), list.end());
+    platform::setInterfaceSource([list] { return list; });
+
+    Window1 w;
+    w.UDP_send_main();
+    QCOMPARE(w.Listbox_IP_List->topLevelItemCount(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(sim.sentTimes().size(), 1, 10000);
+    QTRY_COMPARE(listRows(w.Listbox_IP_List),
+                 QStringList{device.hostAddress() + "||HMI device class HM510/HM513 (WinCE)"});
+}
+
 // Opening the main window ends with the first scan, and only one.
 void TestDeviceSearch::openingSendsOneScan()
 {
@@ -308,7 +382,7 @@ void TestDeviceSearch::openingSendsOneScan()
     delete w;
 }
 
-void TestDeviceSearch::ownRequestsNeverComeBack()
+void TestDeviceSearch::ownRequestsNeverListed()
 {
     TestHost host(1);
     START_HOST(host);
@@ -316,21 +390,77 @@ void TestDeviceSearch::ownRequestsNeverComeBack()
     START_SIMULATOR(sim, host, {});
 
     Window1 w;
-    QSignalSpy spy1(w.UDPSocket1, &QUdpSocket::readyRead);
-    QSignalSpy spy2(w.UDPSocket2, &QUdpSocket::readyRead);
-    QSignalSpy spy3(w.UDPSocket3, &QUdpSocket::readyRead);
     w.UDP_send_main();
     QVERIFY(sim.sync());
     QCOMPARE(sim.received().size(), 3);
-    QCoreApplication::processEvents();
-    QCOMPARE(spy1.count() + spy2.count() + spy3.count(), 0);
-    QVERIFY(!w.UDPSocket1->hasPendingDatagrams());
-    QVERIFY(!w.UDPSocket2->hasPendingDatagrams());
-    QVERIFY(!w.UDPSocket3->hasPendingDatagrams());
+    // What came back to our own sockets has been read, and listed nothing.
+    QTRY_VERIFY(!w.UDPSocket1->hasPendingDatagrams() && !w.UDPSocket2->hasPendingDatagrams()
+                && !w.UDPSocket3->hasPendingDatagrams());
+    QCOMPARE(w.Listbox_IP_List->topLevelItemCount(), 0);
     // Still bound, so answers keep coming in after the scan.
     QCOMPARE(w.UDPSocket1->state(), QAbstractSocket::BoundState);
     QCOMPARE(w.UDPSocket2->state(), QAbstractSocket::BoundState);
     QCOMPARE(w.UDPSocket3->state(), QAbstractSocket::BoundState);
+
+    // From our address and the port of one of our search sockets, a datagram is ours, whatever
+    // it holds; from another port of the same address it is not. They reach the socket in this
+    // order, the marker last.
+    const QHostAddress local(host.localAddress());
+    const quint16 to = w.UDPSocket2->localPort();
+    QUdpSocket other;
+    QVERIFY(other.bind(local, 0));
+    QUdpSocket marker;
+    QVERIFY(marker.bind(QHostAddress::LocalHost, 0));
+    QCOMPARE(other.writeDatagram(cpuAnswer("Other"), local, to), 37);
+    QCOMPARE(w.UDPSocket1->writeDatagram(cpuAnswer("Own"), local, to), 35);
+    QCOMPARE(marker.writeDatagram(cpuAnswer("Marker"), QHostAddress::LocalHost, to), 38);
+    QTRY_COMPARE(w.Listbox_IP_List->findItems(QStringLiteral("127.0.0.1"), Qt::MatchExactly).size(), 1);
+    QCOMPARE(listRows(w.Listbox_IP_List), (QStringList{host.localAddress() + "|8080|Other, mode=RUN, DHCP=on",
+                                                       "127.0.0.1|8080|Marker, mode=RUN, DHCP=on"}));
+}
+
+// The request leaves through the interface it is sent on, whatever the routes say.
+void TestDeviceSearch::requestLeavesThroughItsInterfaceOnly_data()
+{
+    QTest::addColumn<int>("chosen");
+    QTest::newRow("first link, default route on the second") << 0;
+    QTest::newRow("second link, default route on the first") << 1;
+}
+
+void TestDeviceSearch::requestLeavesThroughItsInterfaceOnly()
+{
+    QFETCH(int, chosen);
+    TestHost host1(1);
+    TestHost host2(2);
+    START_HOST(host1);
+    START_HOST(host2);
+    Simulator sim1;
+    Simulator sim2;
+    START_SIMULATOR(sim1, host1, {});
+    START_SIMULATOR(sim2, host2, {});
+    TestHost& used = chosen == 0 ? host1 : host2;
+    TestHost& unused = chosen == 0 ? host2 : host1;
+    QCOMPARE(testsupport::runTool(QStringLiteral("ip"), {QStringLiteral("route"), QStringLiteral("add"),
+                                                         QStringLiteral("default"), QStringLiteral("dev"),
+                                                         unused.localInterface()}),
+             0);
+    QList<platform::InterfaceAddress> list;
+    for (const platform::InterfaceAddress& a : platform::ownIPv4Interfaces()) {
+        if (a.addressText() == used.localAddress())
+            list.append(a);
+    }
+    QCOMPARE(list.size(), 1);
+    platform::setInterfaceSource([list] { return list; });
+
+    Window1 w;
+    w.UDP_send_main();
+    QVERIFY(sim1.sync());
+    QVERIFY(sim2.sync());
+    const QList<Received> rx = (chosen == 0 ? sim1 : sim2).received();
+    QCOMPARE(requestsOf(rx), expectedRequests);
+    for (const Received& r : rx)
+        QCOMPARE(r.source, used.localAddress());
+    QCOMPARE((chosen == 0 ? sim2 : sim1).received().size(), 0);
 }
 
 void TestDeviceSearch::answersReachEverySocket_data()
@@ -455,6 +585,80 @@ void TestDeviceSearch::portTakenFallsBack()
     QVERIFY(!holder.hasPendingDatagrams());
 }
 
+// Without the privilege to bind ports below 1024, the 991 request leaves from another port
+// and its answer comes back there. ctest runs this a second time as
+// net_tst_device_search_unprivileged, with that privilege dropped.
+void TestDeviceSearch::lowPortRefusedFallsBack()
+{
+    {
+        QUdpSocket probe;
+        if (probe.bind(QHostAddress::AnyIPv4, 991, QAbstractSocket::DontShareAddress)) {
+            if (qEnvironmentVariable("QUELMAR_LOW_PORTS_REFUSED") == QLatin1String("1"))
+                QFAIL("port 991 could be bound: the privilege to bind low ports was not dropped");
+            QSKIP("this process may bind port 991");
+        }
+        QCOMPARE(probe.error(), QAbstractSocket::SocketAccessError);
+    }
+    TestHost host(1);
+    START_HOST(host);
+    // The device side may bind low ports: the simulator listens on 991.
+    QCOMPARE(host.exec({QStringLiteral("sh"), QStringLiteral("-c"),
+                        QStringLiteral("echo 0 > /proc/sys/net/ipv4/ip_unprivileged_port_start")}),
+             0);
+    Simulator sim;
+    START_SIMULATOR(sim, host, {answerRule(991, cpuAnswer("Unprivileged"))});
+
+    Window1 w;
+    w.UDP_send_main();
+    QVERIFY(sim.sync());
+    const QList<Received> rx = sim.received();
+    QCOMPARE(requestsOf(rx), expectedRequests);
+    QCOMPARE(rx.at(0).sourcePort, 9090);
+    QCOMPARE(rx.at(1).sourcePort, 8001);
+    QVERIFY(rx.at(2).sourcePort != 991);
+    QVERIFY(rx.at(2).sourcePort != 0);
+    QCOMPARE(rx.at(2).sourcePort, int(w.UDPSocket3->localPort()));
+    QTRY_COMPARE(listRows(w.Listbox_IP_List), QStringList{host.hostAddress() + "|8080|Unprivileged, mode=RUN, DHCP=on"});
+}
+
+// A flood of datagrams is read a slice at a time, with the event loop running in between.
+void TestDeviceSearch::answersReadInSlices()
+{
+    TestHost host(1);
+    START_HOST(host);
+    Simulator sim;
+    START_SIMULATOR(sim, host, {});
+
+    Window1 w;
+    w.UDP_send_main();
+    QVERIFY(sim.sync());
+    QTRY_VERIFY(!w.UDPSocket1->hasPendingDatagrams());
+
+    // The answers wait in the socket before the event loop sees any of them.
+    constexpr int Count = 100;
+    QUdpSocket sender;
+    QVERIFY(sender.bind(QHostAddress::LocalHost, 0));
+    for (int i = 0; i < Count; ++i) {
+        const QByteArray answer = cpuAnswer("Unit" + QByteArray::number(i));
+        QCOMPARE(sender.writeDatagram(answer, QHostAddress::LocalHost, w.UDPSocket1->localPort()), answer.size());
+    }
+    int decoded = 0;
+    QObject watcher;
+    connect(w.Listbox_IP_List->model(), &QAbstractItemModel::rowsInserted, &watcher, [&] { ++decoded; });
+    // A timer that runs whenever the event loop does notes how far the reading has come.
+    QList<int> seen;
+    QTimer tick;
+    tick.setInterval(0);
+    connect(&tick, &QTimer::timeout, &watcher, [&] { seen.append(decoded); });
+    tick.start();
+    QTRY_COMPARE(decoded, Count);
+    tick.stop();
+    QVERIFY2(std::any_of(seen.cbegin(), seen.cend(), [](int n) { return n > 0 && n < Count; }),
+             "the event loop did not run while the waiting datagrams were read");
+    // One address, so one row: the last answer's.
+    QCOMPARE(listRows(w.Listbox_IP_List), QStringList{"127.0.0.1|8080|Unit99, mode=RUN, DHCP=on"});
+}
+
 void TestDeviceSearch::scanAskedForDuringScan_data()
 {
     QTest::addColumn<QString>("how");
@@ -503,6 +707,51 @@ void TestDeviceSearch::scanAskedForDuringScan()
     w.UDP_send_main();
     QVERIFY(sim.sync());
     QCOMPARE(sim.received().size(), 3);
+}
+
+// A MAC lookup can show a message box, and answers are decoded while it is open: the row whose
+// lookup showed it still ends up once, with its own MAC and vendor, and so do the others.
+void TestDeviceSearch::answersDecodedWhileAMessageIsOpen()
+{
+    const QString a = QStringLiteral("198.18.1.2");
+    const QString b = QStringLiteral("198.18.1.3");
+    int arpRuns = 0;
+    platform::ShellCommandRunner::setBackend([&](const QString& line, int) {
+        platform::CommandResult r;
+        if (line.trimmed() == QLatin1String("arp -a")) {
+            r.output = ArpTable;
+            r.errorCode = ++arpRuns == 1 ? 5 : 0; // the first reading fails, the table is there all the same
+        }
+        return r;
+    });
+
+    Window1 w;
+    QVERIFY(loadVendorFile(w));
+    w.CheckBox_ShowMAC->setChecked(true);
+    w.CheckBox_ShowMACvendor->setChecked(true);
+    QCOMPARE(w.Listbox_IP_List->columnCount(), 5);
+    w.Listbox_IP_List->clear();
+    arpRuns = 0;
+
+    QStringList messages;
+    platform::setMessageHook([&](const QString& text) {
+        messages << text;
+        // While the box is open, another device answers, and then the first one once more.
+        w.DecodeAnswerString(cpuAnswer("Other"), b);
+        w.DecodeAnswerString(panelAnswer(406, {}), a);
+    });
+    w.DecodeAnswerString(cpuAnswer("First"), a);
+    platform::setMessageHook(nullptr);
+
+    QCOMPARE(messages, QStringList{QStringLiteral("Error in shell_cmd = 'arp -a '5")});
+    QStringList rows;
+    for (int i = 0; i < w.Listbox_IP_List->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = w.Listbox_IP_List->topLevelItem(i);
+        rows << item->text(0) + "|" + item->text(2) + "|" + item->text(3) + "|" + item->text(4);
+    }
+    QCOMPARE(rows, (QStringList{b + "|Other, mode=RUN, DHCP=on|02-CC-DD-00-11-22|Other Devices",
+                                a + "|First, mode=RUN, DHCP=on|02-AA-BB-CC-DD-EE|Example Devices"}));
+    QCOMPARE(arpRuns, 6);
 }
 
 QTEST_MAIN(TestDeviceSearch)

@@ -9,6 +9,8 @@
 //                    delay=MS    wait this long after the request (default 0)
 //                    from=IP     send from this address of the host (default: the listening socket)
 //                    to=PORT     send to this port instead of the request's source port
+//                    dst=IP      send to this address instead of the request's source address
+//                                (255.255.255.255 for a device that can only answer by broadcast)
 //                  Every request on the port triggers each of its answers once more.
 //   --exit-after   stop by itself after this many seconds (default 120)
 //
@@ -25,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <ifaddrs.h>
 #include <map>
 #include <netinet/in.h>
 #include <poll.h>
@@ -42,6 +45,8 @@ struct AnswerRule
     long delayMs = 0;
     std::string from;
     int toPort = -1;
+    bool hasToAddress = false;
+    in_addr toAddress{};
 };
 
 struct Pending
@@ -130,6 +135,11 @@ AnswerRule parseAnswer(const std::string& text)
             rule.from = value;
         else if (key == "to")
             rule.toPort = int(parseNumber(value, "port"));
+        else if (key == "dst") {
+            if (::inet_pton(AF_INET, value.c_str(), &rule.toAddress) != 1)
+                fail("bad address: " + value);
+            rule.hasToAddress = true;
+        }
         else
             fail("unknown answer item: " + key);
     }
@@ -156,6 +166,22 @@ int openSocket(const std::string& address, int port)
     if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0)
         fail("bind " + address + ":" + std::to_string(port) + ": " + std::strerror(errno));
     return fd;
+}
+
+// Whether `a` is an address of this host: a broadcast answer of ours comes back to our own
+// listeners, and is no request.
+bool isOwnAddress(const in_addr& a)
+{
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0)
+        return false;
+    bool own = false;
+    for (const ifaddrs* i = list; i && !own; i = i->ifa_next) {
+        if (i->ifa_addr && i->ifa_addr->sa_family == AF_INET)
+            own = reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr == a.s_addr;
+    }
+    ::freeifaddrs(list);
+    return own;
 }
 
 std::string addressText(const in_addr& a)
@@ -277,7 +303,7 @@ int main(int argc, char** argv)
             msg.msg_controllen = sizeof(control);
             const ssize_t n = ::recvmsg(fd, &msg, 0);
             const long long t = nowNs();
-            if (n < 0)
+            if (n < 0 || isOwnAddress(source.sin_addr))
                 continue;
             int ttl = -1;
             std::string destination = "?";
@@ -301,6 +327,8 @@ int main(int argc, char** argv)
                 Pending p{t + a.delayMs * 1000000LL, &a, source, fd};
                 if (a.toPort >= 0)
                     p.destination.sin_port = htons(static_cast<uint16_t>(a.toPort));
+                if (a.hasToAddress)
+                    p.destination.sin_addr = a.toAddress;
                 pending.push_back(p);
             }
         }
