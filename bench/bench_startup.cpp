@@ -68,6 +68,8 @@ struct Run
 Run startOnce(const QString& program, const QStringList& arguments)
 {
     Run run;
+    // Whatever the simulator noted of an earlier run is read and dropped first.
+    g_simulator->sync();
     g_simulator->clear();
     QProcess process;
     process.setProgram(program);

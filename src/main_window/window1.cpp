@@ -87,10 +87,12 @@ Window1::Window1()
     SecondaryWindow::setCreationHook(this, [this](SecondaryWindow* window) { adoptSecondaryWindow(window); });
     Layout();
     CreateControls();
+    setUpBackgroundWork();
 }
 
 Window1::~Window1()
 {
+    stopBackgroundWork();
     if (Thread_Bgnd_Ping1 && Thread_Bgnd_Ping1->isRunning()) {
         Thread_Bgnd_Ping1->requestInterruption();
         Thread_Bgnd_Ping1->wait();
