@@ -16,6 +16,7 @@
 #include <QThread>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -48,7 +49,7 @@ QString arpTable(const QList<QPair<QString, QString>>& neighbours)
 }
 
 // The system as the lookup thread meets it: "arp -a" gives the table the test set when the
-// reading begins, and waits at a gate while the test holds it.
+// reading begins; the commands the test holds (by the start of their line) wait at a gate.
 class ScriptedSystem final
 {
 public:
@@ -58,15 +59,17 @@ public:
             std::unique_lock lock(m_mutex);
             m_lines << line;
             platform::CommandResult r;
-            if (line != QLatin1String("arp -a"))
+            if (line == QLatin1String("arp -a")) {
+                ++m_arpRuns;
+                r.output = m_table;
+                r.errorCode = m_errorCode;
+            }
+            if (!heldLine(line))
                 return r;
-            ++m_arpRuns;
-            r.output = m_table;
-            r.errorCode = m_errorCode;
-            ++m_atGate;
+            m_atGate << line;
             m_changed.notify_all();
-            m_changed.wait(lock, [this] { return !m_holding; });
-            --m_atGate;
+            m_changed.wait(lock, [this, &line] { return !heldLine(line); });
+            m_atGate.removeOne(line);
             return r;
         });
     }
@@ -87,10 +90,14 @@ public:
         const std::lock_guard lock(m_mutex);
         m_errorCode = code;
     }
-    void hold()
+    void hold(const QString& lineStart = QStringLiteral("arp -a"))
     {
-        const std::lock_guard lock(m_mutex);
-        m_holding = true;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_holding = true;
+            m_held = lineStart;
+        }
+        m_changed.notify_all(); // a command held before may go on
     }
     void release()
     {
@@ -100,16 +107,18 @@ public:
         }
         m_changed.notify_all();
     }
-    // Waits until a reading stands at the gate.
+    // Waits until a command that is held stands at the gate.
     bool waitAtGate()
     {
         std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(20), [this] { return m_atGate > 0; });
+        return m_changed.wait_for(lock, std::chrono::seconds(20), [this] {
+            return std::any_of(m_atGate.cbegin(), m_atGate.cend(), [this](const QString& l) { return heldLine(l); });
+        });
     }
     bool atGate() const
     {
         const std::lock_guard lock(m_mutex);
-        return m_atGate > 0;
+        return !m_atGate.isEmpty();
     }
     int arpRuns() const
     {
@@ -132,8 +141,11 @@ private:
     std::condition_variable m_changed;
     QString m_table;
     int m_errorCode = 0;
+    bool heldLine(const QString& line) const { return m_holding && line.startsWith(m_held); }
+
     bool m_holding = false;
-    int m_atGate = 0;
+    QString m_held;
+    QStringList m_atGate;
     int m_arpRuns = 0;
     QStringList m_lines;
 };
@@ -401,6 +413,34 @@ private Q_SLOTS:
         QCOMPARE(system.pings(), QStringList{A});
         QCOMPARE(system.arpRuns(), 1);
         QCOMPARE(messages, 0);
+    }
+
+    // Quitting while a burst is being pinged: the burst ends before its next ping, and its
+    // table is not read.
+    void quitWhileABurstIsPinged()
+    {
+        ScriptedSystem system;
+        system.setTable(arpTable({{A, MacA}}));
+        auto w = std::make_unique<Window1>();
+        showColumns(*w, true, false);
+        system.hold();
+        w->DecodeAnswerString(cpuAnswer("Cpu"), A);
+        QVERIFY(system.waitAtGate());
+        for (const QString& address : {B, C, D})
+            w->DecodeAnswerString(cpuAnswer("Cpu"), address);
+        // The reading goes on; the next burst (B, C, D) stops at its first ping.
+        system.hold(QStringLiteral("start /min ping"));
+        QVERIFY(system.waitAtGate());
+        QCOMPARE(system.pings(), (QStringList{A, B}));
+        std::thread releaser([&system] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            system.release();
+        });
+        w.reset();
+        QVERIFY(!system.atGate());
+        releaser.join();
+        QCOMPARE(system.pings(), (QStringList{A, B}));
+        QCOMPARE(system.arpRuns(), 1);
     }
 };
 
