@@ -5,9 +5,11 @@
 // shows its MAC (and vendor), and the longest gap between two ticks of a 1 ms timer on the GUI
 // thread, which is how long the window could not have answered the user. Run through
 // scripts/bench (isolated network namespace).
+#include "discovery/mac_lookup.h"
 #include "main_window/window1.h"
 #include "platform/message_box.h"
 #include "platform/network_interfaces.h"
+#include "platform/shell_command_runner.h"
 #include "platform/stand_in_system.h"
 #include "common/device_answers.h"
 #include "common/device_simulator_client.h"
@@ -25,6 +27,7 @@
 #include <QSet>
 #include <QSignalBlocker>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUdpSocket>
@@ -392,6 +395,58 @@ BENCHMARK(BM_ScanDevices)
     ->UseManualTime()
     ->Iterations(8)
     ->Unit(benchmark::kMillisecond);
+
+// ---- one lookup ----
+
+// What the MAC lookups of range(0) answers cost on the thread that makes them, against the
+// 200 devices' neighbour table: one at a time as a single lookup goes (a ping, then a reading
+// of the table each), or as one burst (a ping each, one reading for all).
+void BM_MacLookups(benchmark::State& state)
+{
+    const QString problem = testsupport::isolationProblem();
+    if (!problem.isEmpty()) {
+        state.SkipWithError(qPrintable(problem));
+        return;
+    }
+    QString error;
+    Lan* lan = lanWith(200, &error);
+    if (!lan) {
+        state.SkipWithError(qPrintable(error));
+        return;
+    }
+    const int count = int(state.range(0));
+    const bool burst = state.range(1) != 0;
+    const QStringList addresses = lan->devices.mid(0, count);
+    platform::ShellCommandRunner runner;
+    // The devices answer pings, so the table holds them all.
+    discovery::lookUpMacs(runner, lan->devices, [] { return false; });
+    QThread::msleep(200);
+    int found = 0;
+    qint64 spentNs = 0;
+    for (auto _ : state) {
+        const qint64 start = monotonicNs();
+        found = 0;
+        if (burst) {
+            const discovery::MacBurst reading = discovery::lookUpMacs(runner, addresses, [] { return false; });
+            for (const QString& mac : reading.macs)
+                found += mac.isEmpty() ? 0 : 1;
+        } else {
+            for (const QString& address : addresses)
+                found += discovery::lookUpMac(runner, address).mac.isEmpty() ? 0 : 1;
+        }
+        spentNs += monotonicNs() - start;
+    }
+    state.counters["found"] = found;
+    state.counters["per_lookup_us"] = double(spentNs) / 1e3 / double(state.iterations()) / count;
+}
+BENCHMARK(BM_MacLookups)
+    ->ArgNames({"answers", "burst"})
+    ->Args({1, 0})
+    ->Args({20, 0})
+    ->Args({20, 1})
+    ->Args({200, 0})
+    ->Args({200, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 // ---- flood ----
 

@@ -1,6 +1,7 @@
 #include "main_window/mac_lookup_worker.h"
 
 #include "discovery/mac_lookup.h"
+#include "platform/background_thread.h"
 #include "platform/shell_command_runner.h"
 
 MacLookupWorker::MacLookupWorker(QObject* parent)
@@ -62,6 +63,8 @@ void MacLookupWorker::stop()
 
 void MacLookupWorker::run()
 {
+    // The pings it starts (a process each where no ICMP socket can be had) wait for the window.
+    platform::lowerCurrentThreadPriority();
     // The runner belongs to this thread alone.
     platform::ShellCommandRunner runner;
     std::unique_lock lock(m_mutex);

@@ -1,5 +1,7 @@
 #include "main_window/vendor_table_loader.h"
 
+#include "platform/background_thread.h"
+
 #include <QFile>
 
 VendorFileRead readVendorFile(const QString& path)
@@ -36,6 +38,7 @@ void VendorTableLoader::start(const QString& path)
     m_pending = true;
     m_target.beginLoading();
     m_thread = std::thread([this, path] {
+        platform::lowerCurrentThreadPriority();
         VendorFileRead read = readVendorFile(path);
         m_target.publish(read.table);
         {
