@@ -2,8 +2,13 @@
 #include "platform/test_seam.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QMessageBox>
+#include <QMutex>
 #include <QThread>
+#include <QWaitCondition>
+
+#include <memory>
 
 namespace platform {
 
@@ -33,7 +38,44 @@ void showMessage(const QString& text)
         showOnGuiThread(text);
         return;
     }
-    QMetaObject::invokeMethod(app, [text] { showOnGuiThread(text); }, Qt::BlockingQueuedConnection);
+
+    // The box is the GUI thread's, and this thread waits until it has been closed. A thread
+    // that is asked to stop gives up waiting: the GUI thread may be the one that asked and
+    // now waits for this thread to end (quitting), and would never come round to the box.
+    // A box that was not shown by then is never shown.
+    struct Handover
+    {
+        QMutex mutex;
+        QWaitCondition closed;
+        bool done = false;
+        bool abandoned = false;
+    };
+    const auto handover = std::make_shared<Handover>();
+    QMetaObject::invokeMethod(
+        app,
+        [text, handover] {
+            {
+                QMutexLocker lock(&handover->mutex);
+                if (handover->abandoned)
+                    return;
+            }
+            showOnGuiThread(text);
+            QMutexLocker lock(&handover->mutex);
+            handover->done = true;
+            handover->closed.wakeAll();
+        },
+        Qt::QueuedConnection);
+
+    QThread* const self = QThread::currentThread();
+    QMutexLocker lock(&handover->mutex);
+    while (!handover->done) {
+        if (self->isInterruptionRequested()) {
+            handover->abandoned = true;
+            return;
+        }
+        // Polled: a stop request raises no signal that could wake this wait.
+        handover->closed.wait(&handover->mutex, QDeadlineTimer(20));
+    }
 }
 
 void setMessageHook(MessageHook hook)
