@@ -2,13 +2,13 @@
 #include "platform/test_seam.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QMessageBox>
-#include <QMutex>
 #include <QThread>
-#include <QWaitCondition>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 namespace platform {
 
@@ -45,8 +45,8 @@ void showMessage(const QString& text)
     // A box that was not shown by then is never shown.
     struct Handover
     {
-        QMutex mutex;
-        QWaitCondition closed;
+        std::mutex mutex;
+        std::condition_variable closed;
         bool done = false;
         bool abandoned = false;
     };
@@ -55,26 +55,26 @@ void showMessage(const QString& text)
         app,
         [text, handover] {
             {
-                QMutexLocker lock(&handover->mutex);
+                const std::lock_guard lock(handover->mutex);
                 if (handover->abandoned)
                     return;
             }
             showOnGuiThread(text);
-            QMutexLocker lock(&handover->mutex);
+            const std::lock_guard lock(handover->mutex);
             handover->done = true;
-            handover->closed.wakeAll();
+            handover->closed.notify_all();
         },
         Qt::QueuedConnection);
 
     QThread* const self = QThread::currentThread();
-    QMutexLocker lock(&handover->mutex);
+    std::unique_lock lock(handover->mutex);
     while (!handover->done) {
         if (self->isInterruptionRequested()) {
             handover->abandoned = true;
             return;
         }
         // Polled: a stop request raises no signal that could wake this wait.
-        handover->closed.wait(&handover->mutex, QDeadlineTimer(20));
+        handover->closed.wait_for(lock, std::chrono::milliseconds(20));
     }
 }
 

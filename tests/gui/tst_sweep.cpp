@@ -88,10 +88,15 @@ public:
         ShellCommandRunner::setBackend([this](const QString& line, int limit) { return run(line, limit); });
     }
 
+    // A list of its own, not one that shares its buffer with the list the worker appends to.
     QList<Run> runs() const
     {
         QMutexLocker lock(&m_mutex);
-        return m_runs;
+        QList<Run> copy;
+        copy.reserve(m_runs.size());
+        for (const Run& r : m_runs)
+            copy.append(r);
+        return copy;
     }
 
     QStringList lines() const
