@@ -199,11 +199,7 @@ void Window1::CreateControls0()
 
     Thread_Bgnd_Ping1 = new PingThread(this);
     Thread_Bgnd_Ping1->setObjectName(QStringLiteral("Thread_Bgnd_Ping1"));
-    // A sweep started while a cancelled worker still winds down starts once that one ended.
-    connect(Thread_Bgnd_Ping1, &QThread::finished, this, [this] {
-        if (m_pingThreadStartPending)
-            startPingThread();
-    });
+    connect(Thread_Bgnd_Ping1, &QThread::finished, this, &Window1::pingThreadFinished);
 
     Timer_ChkThreads = new QTimer(this);
     Timer_ChkThreads->setObjectName(QStringLiteral("Timer_ChkThreads"));

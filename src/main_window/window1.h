@@ -182,6 +182,8 @@ private:
     // Starts the worker, or, while the previous (cancelled) one still winds down, as soon as
     // it has ended: never two workers.
     void startPingThread();
+    // The worker has ended (run on the GUI thread).
+    void pingThreadFinished();
 
     design::Anchors m_anchors{DesignSize};
     bool m_quitting = false;

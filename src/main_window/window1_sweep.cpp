@@ -73,6 +73,18 @@ void Window1::startPingThread()
     Thread_Bgnd_Ping1->start();
 }
 
+void Window1::pingThreadFinished()
+{
+    // A sweep started while a cancelled worker still wound down starts now.
+    if (m_pingThreadStartPending) {
+        startPingThread();
+        return;
+    }
+    // The sweep is over: its harvest comes now rather than up to 500 ms later.
+    if (Timer_ChkThreads->isActive() && NetScanFinished)
+        Timer_ChkThreads_Action(Timer_ChkThreads);
+}
+
 void Window1::netScanCancelRequested()
 {
     NetScanFinished = true;

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QSignalBlocker>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -399,6 +400,37 @@ private Q_SLOTS:
         QCOMPARE(m_window->netScanState().NetScanCurrentIP, QStringLiteral("192.168.1.254"));
         verifyUnlocked();
         QCOMPARE(m_messages, QStringList());
+    }
+
+    // The harvest follows the worker's end at once instead of waiting for the next tick: with
+    // the ticks a minute apart, the sweep (and a cancelled one) still ends.
+    void harvestFollowsTheWorkersEnd_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("finished") << false;
+        QTest::newRow("cancelled") << true;
+    }
+
+    void harvestFollowsTheWorkersEnd()
+    {
+        QFETCH(bool, cancel);
+        m_script->arp = arpBlock("192.168.1.10", {arpLine("192.168.1.5", "0a-1b-2c-3d-4e-5f")});
+        m_script->answering = {"192.168.1.5"};
+        if (cancel)
+            m_script->holdAt = wakeUpLine(9);
+        m_window->Timer_ChkThreads->setInterval(60000);
+        QSignalSpy ticks(m_window->Timer_ChkThreads, &QTimer::timeout);
+        showColumns(false);
+        press();
+        if (cancel) {
+            QTRY_VERIFY_WITH_TIMEOUT(m_script->held == 1, 10000);
+            QTest::mouseClick(waitWindow()->PushButton1, Qt::LeftButton);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(harvested(), 20000);
+        QCOMPARE(ticks.size(), 0);
+        QCOMPARE(listedAddresses(), cancel ? QStringList() : QStringList{"192.168.1.5    "});
+        QCOMPARE(waitWindow()->Label_ScanStatus->text(), cancel ? QStringLiteral("192.168.1.9") : QStringLiteral("192.168.1.254"));
+        verifyUnlocked();
     }
 
     // However long the table, no qualifying line is lost: two interfaces listing the whole
