@@ -177,7 +177,8 @@ private:
     void resetVendorCheckBox();
 
     // Ping sweep.
-    // Cancel of the please-wait window: the sweep ends at the next tick of Timer_ChkThreads.
+    // Cancel of the please-wait window: the sweep ends at its harvest, when the worker has
+    // stopped or at the next tick of Timer_ChkThreads, whichever comes first.
     void netScanCancelRequested();
     // Starts the worker, or, while the previous (cancelled) one still winds down, as soon as
     // it has ended: never two workers.

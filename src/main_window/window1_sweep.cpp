@@ -66,7 +66,7 @@ void Window1::GetMACbyARP()
 void Window1::startPingThread()
 {
     if (Thread_Bgnd_Ping1->isRunning()) {
-        m_pingThreadStartPending = true; // see the thread's finished connection
+        m_pingThreadStartPending = true; // started by pingThreadFinished
         return;
     }
     m_pingThreadStartPending = false;
