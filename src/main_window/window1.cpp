@@ -80,7 +80,9 @@ Window1::Window1()
 
 Window1::~Window1()
 {
-    if (Thread_Bgnd_Ping1 && Thread_Bgnd_Ping1->isRunning()) {
+    // Also a worker that is just finishing (isRunning() is already false then) is waited for.
+    // A worker waiting for a message box gives up once asked to stop (platform::showMessage).
+    if (Thread_Bgnd_Ping1) {
         Thread_Bgnd_Ping1->requestInterruption();
         Thread_Bgnd_Ping1->wait();
     }
@@ -210,6 +212,7 @@ void Window1::CreateControls0()
 
     Thread_Bgnd_Ping1 = new PingThread(this);
     Thread_Bgnd_Ping1->setObjectName(QStringLiteral("Thread_Bgnd_Ping1"));
+    connect(Thread_Bgnd_Ping1, &QThread::finished, this, &Window1::pingThreadFinished);
 
     Timer_ChkThreads = new QTimer(this);
     Timer_ChkThreads->setObjectName(QStringLiteral("Timer_ChkThreads"));
