@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <malloc.h>
 #include <memory>
 
 namespace {
@@ -61,7 +62,7 @@ QStringList sampleMacs(Sample sample)
         if (sample == Misses) {
             mac[1] = u'2';
         } else {
-            const QString& prefix = g_table->row(random.bounded(int(g_table->size()))).prefix;
+            const QString prefix = g_table->row(random.bounded(int(g_table->size()))).prefix;
             if (sample == MaLHits && prefix.size() != 8)
                 continue;
             mac.replace(0, prefix.size(), prefix);
@@ -110,6 +111,25 @@ void BM_VendorFileParse(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * content.size());
 }
 BENCHMARK(BM_VendorFileParse)->Unit(benchmark::kMillisecond);
+
+// What the loaded table holds on the heap, as the allocator counts it, against the file's size.
+void BM_VendorTableMemory(benchmark::State& state)
+{
+    const QByteArray content = vendorFileContent();
+    double ratio = 0;
+    for (auto _ : state) {
+        const size_t before = mallinfo2().uordblks + mallinfo2().hblkhd;
+        auto table = std::make_unique<discovery::VendorTable>();
+        table->load(content);
+        const size_t after = mallinfo2().uordblks + mallinfo2().hblkhd;
+        ratio = double(after - before) / double(content.size());
+        benchmark::DoNotOptimize(table->size());
+    }
+    state.counters["file_mb"] = double(content.size()) / 1e6;
+    state.counters["table_mb"] = ratio * double(content.size()) / 1e6;
+    state.counters["table_per_file_byte"] = ratio;
+}
+BENCHMARK(BM_VendorTableMemory)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // The whole start-up load as the main window does it: the file from the working directory.
 void BM_GetMacCsvFile(benchmark::State& state)

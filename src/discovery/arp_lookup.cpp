@@ -11,6 +11,23 @@ constexpr qsizetype MacStart = 24; // character 25
 constexpr qsizetype MacWidth = 17;
 } // namespace
 
+namespace {
+// The MAC text of a neighbour's line: characters 25 to 41 in upper case, empty when the
+// line ends before them or they name no MAC.
+QString macOfLine(QStringView line)
+{
+    if (line.size() <= MacStart)
+        return {};
+    const QStringView mac = line.sliced(MacStart, qMin(MacWidth, line.size() - MacStart));
+    return isResolvedMac(mac) ? mac.toString().toUpper() : QString();
+}
+
+QStringView addressField(QStringView line)
+{
+    return line.sliced(AddressStart, qMin(AddressWidth, line.size() - AddressStart)).trimmed();
+}
+} // namespace
+
 QString macFromArpOutput(QStringView arpOutput, QStringView address)
 {
     const QStringView wanted = address.trimmed();
@@ -24,15 +41,39 @@ QString macFromArpOutput(QStringView arpOutput, QStringView address)
         }
         if (line.size() <= AddressStart)
             continue;
-        const QStringView field = line.sliced(AddressStart, qMin(AddressWidth, line.size() - AddressStart)).trimmed();
-        if (field.compare(wanted, Qt::CaseInsensitive) != 0)
+        if (addressField(line).compare(wanted, Qt::CaseInsensitive) != 0)
             continue;
-        if (line.size() <= MacStart)
-            return {};
-        const QStringView mac = line.sliced(MacStart, qMin(MacWidth, line.size() - MacStart));
-        return isResolvedMac(mac) ? mac.toString().toUpper() : QString();
+        return macOfLine(line);
     }
     return {};
+}
+
+ArpTableIndex::ArpTableIndex(QStringView arpOutput)
+{
+    bool firstLine = true;
+    for (QStringView line : QStringTokenizer(arpOutput, u'\n')) {
+        if (firstLine) {
+            firstLine = false;
+            continue;
+        }
+        if (line.size() <= AddressStart)
+            continue;
+        const QStringView field = addressField(line);
+        if (field.isEmpty())
+            continue;
+        // The first line of an address decides, as a walk from the top would find it.
+        const QString key = field.toString().toCaseFolded();
+        if (!m_macs.contains(key))
+            m_macs.insert(key, macOfLine(line));
+    }
+}
+
+QString ArpTableIndex::macOf(QStringView address) const
+{
+    const QStringView wanted = address.trimmed();
+    if (wanted.isEmpty())
+        return {};
+    return m_macs.value(wanted.toString().toCaseFolded());
 }
 
 bool isResolvedMac(QStringView macField)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringView>
 
@@ -22,5 +23,24 @@ QString macFromArpOutput(QStringView arpOutput, QStringView address);
 // Such a field, one of zeros and separators only, or a blank one, is no MAC: the entry
 // gives no MAC cell and no vendor.
 bool isResolvedMac(QStringView macField);
+
+// One reading of "arp -a" made into an index from address to MAC, so that any number of
+// lookups in it cost a hash probe each instead of a walk over the output. macOf gives exactly
+// what macFromArpOutput gives for the same output and address.
+class ArpTableIndex final
+{
+public:
+    ArpTableIndex() = default;
+    explicit ArpTableIndex(QStringView arpOutput);
+
+    QString macOf(QStringView address) const;
+    // Neighbour lines the output held (the first line of each address counts).
+    qsizetype size() const { return m_macs.size(); }
+
+private:
+    // Address field (case-folded, blanks around it removed) -> the MAC text of its first line,
+    // empty when that line gives none.
+    QHash<QString, QString> m_macs;
+};
 
 } // namespace discovery

@@ -3,6 +3,7 @@
 #include "discovery/arp_lookup.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace discovery {
 
@@ -25,6 +26,40 @@ MacLookup lookUpMac(Runner& runner, const QString& ipAddress)
     runner.execute(QStringLiteral("start /min ping ") + ipAddress + QStringLiteral(" -n 1"));
     runner.execute(QStringLiteral("arp -a"));
     return {macFromArpOutput(runner.result(), ipAddress), runner.errorCode()};
+}
+
+// The MAC lookups of a burst of answers, served by one reading of the neighbour table: each
+// address gets its detached ping, as a single lookup sends it, then the table is read once and
+// every address is looked up in that reading (ArpTableIndex), so the burst costs one "arp -a"
+// and a hash probe per address instead of one "arp -a" and a walk over its output per address.
+// `macs` holds one entry per address, in order, each what lookUpMac would have returned had the
+// table been read at that moment. `stopRequested` is asked before each ping: when it says
+// yes, the burst ends there, without reading the table (macs stays empty).
+struct MacBurst
+{
+    QStringList macs;
+    int arpErrorCode = 0;
+    bool stopped = false;
+};
+
+template <typename Runner, typename StopRequested>
+MacBurst lookUpMacs(Runner& runner, const QStringList& addresses, StopRequested stopRequested)
+{
+    MacBurst burst;
+    for (const QString& address : addresses) {
+        if (stopRequested()) {
+            burst.stopped = true;
+            return burst;
+        }
+        runner.execute(QStringLiteral("start /min ping ") + address + QStringLiteral(" -n 1"));
+    }
+    runner.execute(QStringLiteral("arp -a"));
+    burst.arpErrorCode = runner.errorCode();
+    const ArpTableIndex table(runner.result());
+    burst.macs.reserve(addresses.size());
+    for (const QString& address : addresses)
+        burst.macs.append(table.macOf(address));
+    return burst;
 }
 
 } // namespace discovery

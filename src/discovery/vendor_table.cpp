@@ -5,6 +5,8 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <chrono>
+#include <limits>
 
 namespace discovery {
 
@@ -14,16 +16,56 @@ constexpr char16_t asciiUpper(char16_t c)
     return c >= u'a' && c <= u'z' ? char16_t(c - (u'a' - u'A')) : c;
 }
 
-bool startsWithAsciiCaseless(QStringView text, QStringView prefix)
+constexpr char asciiUpperByte(char c)
 {
-    if (prefix.size() > text.size())
+    return c >= 'a' && c <= 'z' ? char(c - ('a' - 'A')) : c;
+}
+
+bool equalIgnoringAsciiCase(QByteArrayView a, QByteArrayView upper)
+{
+    if (a.size() != upper.size())
         return false;
-    for (qsizetype i = 0; i < prefix.size(); ++i) {
-        if (asciiUpper(text[i].unicode()) != asciiUpper(prefix[i].unicode()))
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (asciiUpperByte(a[i]) != upper[i])
             return false;
     }
     return true;
 }
+
+size_t hashOf(QByteArrayView upperKey)
+{
+    return qHashBits(upperKey.data(), size_t(upperKey.size()), 0x5bd1e995u);
+}
+
+// A MAC text as the table compares it: UTF-8, ASCII letters in upper case. The rows' texts are
+// UTF-8 too, and since UTF-8 keeps code points whole and ASCII letters apart, "begins with" and
+// equality come out as they do between the texts themselves.
+QByteArray upperUtf8(QStringView text)
+{
+    QByteArray bytes = text.toUtf8();
+    for (char& c : bytes)
+        c = asciiUpperByte(c);
+    return bytes;
+}
+
+// The file's content as valid UTF-8: as Qt reads text, a byte-order mark names the encoding
+// and is dropped, and without one the file is UTF-8. Bytes that are not UTF-8 come out as
+// U+FFFD, as decoding them would give. Plain UTF-8 is taken as it stands, without a copy.
+QByteArrayView asUtf8(QByteArrayView content, QByteArray& converted)
+{
+    const auto encoding = QStringConverter::encodingForData(content).value_or(QStringConverter::Utf8);
+    if (encoding == QStringConverter::Utf8) {
+        if (content.startsWith("\xEF\xBB\xBF"))
+            content = content.sliced(3);
+        if (content.isValidUtf8())
+            return content;
+    }
+    QStringDecoder decode(encoding);
+    converted = QString(decode(content)).toUtf8();
+    return converted;
+}
+
+constexpr size_t MinimumSlots = 16;
 } // namespace
 
 QString asciiUpper(QStringView text)
@@ -35,97 +77,209 @@ QString asciiUpper(QStringView text)
     return upper;
 }
 
-size_t VendorTable::ViewHash::operator()(QStringView text) const noexcept
-{
-    return qHash(text);
-}
-
 void VendorTable::clear()
 {
-    m_rows.clear();
-    m_index.clear();
+    m_text.clear();
+    m_prefixStart.clear();
+    m_vendorStart.clear();
+    m_slots.clear();
+    m_lengths.clear();
 }
 
 void VendorTable::load(QByteArrayView fileContent)
 {
     clear();
-    // As Qt reads text: a byte-order mark names the encoding and is dropped; without one the
-    // file is UTF-8.
-    QStringDecoder decode(QStringConverter::encodingForData(fileContent).value_or(QStringConverter::Utf8));
-    const QString text = decode(fileContent);
-    m_rows.reserve(std::max(text.count(u'\n'), text.count(u'\r')) + 1);
+    QByteArray converted;
+    const QByteArrayView text = asUtf8(fileContent, converted);
 
-    const QStringView all(text);
+    // Room for every line at once: the texts take the file's bytes less the TABs and line ends.
+    m_text.reserve(text.size());
+    const qsizetype lineEnds = std::max(text.count('\n'), text.count('\r'));
+    m_prefixStart.reserve(size_t(lineEnds) + 1);
+    m_vendorStart.reserve(size_t(lineEnds) + 1);
+
     qsizetype start = 0;
-    for (qsizetype i = 0; i <= all.size(); ++i) {
-        if (i < all.size() && all[i] != u'\n' && all[i] != u'\r')
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != '\n' && text[i] != '\r')
             continue;
-        appendRecord(all.sliced(start, i - start));
+        appendRecord(text.sliced(start, i - start));
         // CR LF, LF and a lone CR each end a line.
-        if (i + 1 < all.size() && all[i] == u'\r' && all[i + 1] == u'\n')
+        if (i + 1 < text.size() && text[i] == '\r' && text[i + 1] == '\n')
             ++i;
         start = i + 1;
     }
+    m_text.squeeze();
+    m_prefixStart.shrink_to_fit();
+    m_vendorStart.shrink_to_fit();
+    rebuildIndex();
 }
 
-void VendorTable::appendRecord(QStringView line)
+void VendorTable::appendRecord(QByteArrayView line)
 {
-    const qsizetype tab = line.indexOf(u'\t');
+    const qsizetype tab = line.indexOf('\t');
     if (tab < 0)
         return;
-    QStringView vendor = line.sliced(tab + 1);
-    const qsizetype secondTab = vendor.indexOf(u'\t');
+    QByteArrayView vendor = line.sliced(tab + 1);
+    const qsizetype secondTab = vendor.indexOf('\t');
     if (secondTab >= 0)
         vendor.truncate(secondTab);
-    append(line.first(tab).toString(), vendor.toString());
+    appendUtf8(line.first(tab), vendor);
 }
 
 void VendorTable::append(const QString& prefix, const QString& vendor)
 {
+    const size_t before = m_prefixStart.size();
+    appendUtf8(prefix.toUtf8(), vendor.toUtf8());
+    if (m_prefixStart.size() == before)
+        return;
+    // Kept at most half full, so that a probe ends soon at a free slot.
+    if (m_slots.size() < 2 * m_prefixStart.size())
+        rebuildIndex();
+    else
+        indexRow(quint32(before));
+}
+
+void VendorTable::appendUtf8(QByteArrayView prefix, QByteArrayView vendor)
+{
     if (prefix.isEmpty())
         return;
-    const qsizetype row = m_rows.size();
-    m_rows.append({prefix, vendor});
+    // Offsets are 32 bits: a file beyond 4 GB loads its first 4 GB of rows.
+    if (quint64(m_text.size()) + quint64(prefix.size()) + quint64(vendor.size())
+        > std::numeric_limits<quint32>::max())
+        return;
+    m_prefixStart.push_back(quint32(m_text.size()));
+    m_text.append(prefix.data(), prefix.size());
+    m_vendorStart.push_back(quint32(m_text.size()));
+    m_text.append(vendor.data(), vendor.size());
+}
 
-    auto slot = std::lower_bound(m_index.begin(), m_index.end(), prefix.size(),
-                                 [](const LengthIndex& index, qsizetype length) { return index.length < length; });
-    if (slot == m_index.end() || slot->length != prefix.size()) {
-        slot = m_index.insert(slot, LengthIndex{});
-        slot->length = prefix.size();
+QByteArrayView VendorTable::prefixOf(quint32 row) const
+{
+    return QByteArrayView(m_text).sliced(m_prefixStart[row], m_vendorStart[row] - m_prefixStart[row]);
+}
+
+QByteArrayView VendorTable::vendorBytesOf(quint32 row) const
+{
+    const quint32 end = row + 1 < m_prefixStart.size() ? m_prefixStart[row + 1] : quint32(m_text.size());
+    return QByteArrayView(m_text).sliced(m_vendorStart[row], end - m_vendorStart[row]);
+}
+
+void VendorTable::rebuildIndex()
+{
+    size_t wanted = MinimumSlots;
+    while (wanted < 2 * m_prefixStart.size())
+        wanted *= 2;
+    m_slots.assign(wanted, 0);
+    m_lengths.clear();
+    for (size_t row = 0; row < m_prefixStart.size(); ++row)
+        indexRow(quint32(row));
+}
+
+void VendorTable::indexRow(quint32 row)
+{
+    const QByteArrayView prefix = prefixOf(row);
+    QVarLengthArray<char, 32> upper(prefix.size());
+    for (qsizetype i = 0; i < prefix.size(); ++i)
+        upper[i] = asciiUpperByte(prefix[i]);
+    const QByteArrayView key(upper.data(), upper.size());
+
+    const size_t mask = m_slots.size() - 1;
+    for (size_t slot = hashOf(key) & mask;; slot = (slot + 1) & mask) {
+        const quint32 held = m_slots[slot];
+        if (held == 0) {
+            m_slots[slot] = row + 1;
+            break;
+        }
+        // An earlier row of the same prefix keeps its place: the first row in file order wins.
+        if (equalIgnoringAsciiCase(prefixOf(held - 1), key))
+            return;
     }
-    // An earlier row of the same prefix keeps its place: the first row in file order wins.
-    slot->firstRow.try_emplace(asciiUpper(prefix), row);
+    const quint32 length = quint32(prefix.size());
+    const auto at = std::lower_bound(m_lengths.begin(), m_lengths.end(), length);
+    if (at == m_lengths.end() || *at != length)
+        m_lengths.insert(at, length);
+}
+
+qint64 VendorTable::firstRowWithPrefix(QByteArrayView upperKey) const
+{
+    const size_t mask = m_slots.size() - 1;
+    for (size_t slot = hashOf(upperKey) & mask;; slot = (slot + 1) & mask) {
+        const quint32 held = m_slots[slot];
+        if (held == 0)
+            return -1;
+        if (equalIgnoringAsciiCase(prefixOf(held - 1), upperKey))
+            return held - 1;
+    }
+}
+
+VendorRow VendorTable::row(qsizetype i) const
+{
+    const auto r = quint32(i);
+    return {QString::fromUtf8(prefixOf(r)), QString::fromUtf8(vendorBytesOf(r))};
 }
 
 QString VendorTable::vendorOf(QStringView mac) const
 {
-    if (m_index.empty() || mac.isEmpty())
+    if (m_slots.empty() || mac.isEmpty())
         return {};
-    const qsizetype usable = std::min(mac.size(), m_index.back().length);
-    QVarLengthArray<char16_t, 64> upper(usable);
-    for (qsizetype i = 0; i < usable; ++i)
-        upper[i] = asciiUpper(mac[i].unicode());
-
+    const QByteArray upper = upperUtf8(mac);
     // Every matching prefix length offers its lowest row; the lowest of them is the first
     // match in file order.
-    qsizetype best = -1;
-    for (const LengthIndex& index : m_index) {
-        if (index.length > usable)
+    qint64 best = -1;
+    for (const quint32 length : m_lengths) {
+        if (length > quint32(upper.size()))
             break;
-        const auto found = index.firstRow.find(QStringView(upper.data(), index.length));
-        if (found != index.firstRow.end() && (best < 0 || found->second < best))
-            best = found->second;
+        const qint64 row = firstRowWithPrefix(QByteArrayView(upper).first(length));
+        if (row >= 0 && (best < 0 || row < best))
+            best = row;
     }
-    return best < 0 ? QString() : m_rows.at(best).vendor;
+    return best < 0 ? QString() : QString::fromUtf8(vendorBytesOf(quint32(best)));
 }
 
 QString VendorTable::vendorOfByScan(QStringView mac) const
 {
-    for (const VendorRow& row : m_rows) {
-        if (startsWithAsciiCaseless(mac, row.prefix))
-            return row.vendor;
+    const QByteArray upper = upperUtf8(mac);
+    for (quint32 row = 0; row < m_prefixStart.size(); ++row) {
+        const QByteArrayView prefix = prefixOf(row);
+        if (prefix.size() <= upper.size() && equalIgnoringAsciiCase(prefix, QByteArrayView(upper).first(prefix.size())))
+            return QString::fromUtf8(vendorBytesOf(row));
     }
     return {};
+}
+
+qsizetype VendorTable::memoryUsage() const
+{
+    const auto bytes = [](const std::vector<quint32>& v) { return qsizetype(v.capacity() * sizeof(quint32)); };
+    return m_text.capacity() + bytes(m_prefixStart) + bytes(m_vendorStart) + bytes(m_slots) + bytes(m_lengths);
+}
+
+void PublishedVendorTable::beginLoading()
+{
+    const std::lock_guard lock(m_mutex);
+    m_loading = true;
+}
+
+void PublishedVendorTable::publish(std::shared_ptr<const VendorTable> table)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_table = std::move(table);
+        m_loading = false;
+    }
+    m_loaded.notify_all();
+}
+
+std::shared_ptr<const VendorTable> PublishedVendorTable::current() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_table;
+}
+
+std::shared_ptr<const VendorTable> PublishedVendorTable::awaitLoaded(int timeoutMs) const
+{
+    std::unique_lock lock(m_mutex);
+    m_loaded.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return !m_loading; });
+    return m_table;
 }
 
 } // namespace discovery

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
-#include <QList>
 #include <QString>
 #include <QStringView>
 
-#include <unordered_map>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace discovery {
@@ -20,10 +22,15 @@ struct VendorRow
 };
 
 // The MAC vendor table: rows in file order, where the first row whose prefix begins a MAC
-// address names its vendor. Lookups go through an index, one hash per prefix length that
-// keeps the lowest row of each prefix, so a lookup costs one probe per length instead of a
-// walk over tens of thousands of rows. Filled once, then only read (also from the sweep
-// thread; const access needs no lock).
+// address names its vendor.
+//
+// Compact, as the registry has tens of thousands of rows: all rows' texts lie back to back in
+// one UTF-8 block, found through two offsets per row, and lookups go through one open-addressing
+// hash of row numbers keyed by the upper-case prefix, which keeps the lowest row of each prefix.
+// A lookup probes once per prefix length the table has (the registry has three) instead of
+// walking the rows. The table takes about one and a half times the file's size.
+//
+// Filled once, then only read (also from other threads; const access needs no lock).
 class VendorTable final
 {
 public:
@@ -39,9 +46,9 @@ public:
     // Adds one row at the end; a row with an empty prefix is left out (see load).
     void append(const QString& prefix, const QString& vendor);
 
-    qsizetype size() const { return m_rows.size(); }
-    bool isEmpty() const { return m_rows.isEmpty(); }
-    const VendorRow& row(qsizetype i) const { return m_rows.at(i); }
+    qsizetype size() const { return qsizetype(m_prefixStart.size()); }
+    bool isEmpty() const { return m_prefixStart.empty(); }
+    VendorRow row(qsizetype i) const;
 
     // The vendor of the first row whose prefix begins `mac`; empty when none does.
     QString vendorOf(QStringView mac) const;
@@ -49,31 +56,49 @@ public:
     // The same answer by walking the rows in order: the yardstick for vendorOf.
     QString vendorOfByScan(QStringView mac) const;
 
+    // Bytes the table holds on the heap (text, offsets and index, reserved room included).
+    qsizetype memoryUsage() const;
+
 private:
-    void appendRecord(QStringView line);
+    void appendUtf8(QByteArrayView prefix, QByteArrayView vendor);
+    void appendRecord(QByteArrayView line);
+    QByteArrayView prefixOf(quint32 row) const;
+    QByteArrayView vendorBytesOf(quint32 row) const;
+    void indexRow(quint32 row);
+    void rebuildIndex();
+    // The lowest row whose upper-case prefix equals `upperKey`; -1 when none.
+    qint64 firstRowWithPrefix(QByteArrayView upperKey) const;
 
-    struct ViewHash
-    {
-        using is_transparent = void;
-        size_t operator()(QStringView text) const noexcept;
-    };
-    struct ViewEqual
-    {
-        using is_transparent = void;
-        bool operator()(QStringView a, QStringView b) const noexcept { return a == b; }
-    };
-    // Upper-case prefixes of one length -> their lowest row.
-    struct LengthIndex
-    {
-        qsizetype length = 0;
-        std::unordered_map<QString, qsizetype, ViewHash, ViewEqual> firstRow;
-    };
-
-    QList<VendorRow> m_rows;
-    std::vector<LengthIndex> m_index; // ascending by length
+    QByteArray m_text; // row by row: prefix, then vendor (UTF-8)
+    std::vector<quint32> m_prefixStart;
+    std::vector<quint32> m_vendorStart; // a row's vendor ends where the next row's prefix starts
+    std::vector<quint32> m_slots;       // row + 1; 0 marks a free slot
+    std::vector<quint32> m_lengths;     // the prefix lengths (bytes) that rows have, ascending
 };
 
 // `text` with the ASCII letters a-z turned to upper case and every other character kept.
 QString asciiUpper(QStringView text);
+
+// The vendor table as the program shares it between threads: it is loaded once, on a thread
+// of its own, and then published whole; readers take the published table (or none) and keep it
+// as long as they use it.
+class PublishedVendorTable final
+{
+public:
+    // A load has begun: until publish(), awaitLoaded() waits for it.
+    void beginLoading();
+    // Makes `table` the table (null: there is none) and ends the load.
+    void publish(std::shared_ptr<const VendorTable> table);
+    // The table now; null before the first publish and when there is none.
+    std::shared_ptr<const VendorTable> current() const;
+    // The table once a load under way has ended, waiting at most `timeoutMs` for it.
+    std::shared_ptr<const VendorTable> awaitLoaded(int timeoutMs) const;
+
+private:
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_loaded;
+    bool m_loading = false;
+    std::shared_ptr<const VendorTable> m_table;
+};
 
 } // namespace discovery

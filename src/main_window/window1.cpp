@@ -76,10 +76,12 @@ Window1::Window1()
     SecondaryWindow::setCreationHook(this, [this](SecondaryWindow* window) { adoptSecondaryWindow(window); });
     Layout();
     CreateControls();
+    setUpBackgroundWork();
 }
 
 Window1::~Window1()
 {
+    stopBackgroundWork();
     // Also a worker that is just finishing (isRunning() is already false then) is waited for.
     // A worker waiting for a message box gives up once asked to stop (platform::showMessage).
     if (Thread_Bgnd_Ping1) {

@@ -5,6 +5,7 @@
 #include "windows/design.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QMutex>
@@ -26,6 +27,9 @@ class QTimer;
 class QTreeWidget;
 class QUdpSocket;
 class SecondaryWindow;
+class DeviceRowIndex;
+class MacLookupWorker;
+class VendorTableLoader;
 
 namespace platform {
 struct InterfaceAddress;
@@ -64,8 +68,9 @@ public:
 
     // Builds the window from its design without opening it (Instance() opens it too).
     Window1();
-    // Stops and joins the sweep thread, and ends the secondary windows still alive (they
-    // are top-level windows of their own, built on the heap by their Instance()).
+    // Stops and joins the sweep thread, the MAC lookups and the vendor file's load, and ends
+    // the secondary windows still alive (they are top-level windows of their own, built on
+    // the heap by their Instance()).
     ~Window1() override;
     Q_DISABLE_COPY_MOVE(Window1)
 
@@ -130,9 +135,13 @@ public:
     qint64 Clicked_Row = 0;
     // Index of the last loaded row of the vendor table; -1 when nothing was loaded.
     int MAC_Vendor_Last = 0;
-    // The MAC vendor table: loaded once when the window opens (before any scan or sweep),
-    // only read afterwards, also by the sweep thread.
-    const discovery::VendorTable& MAC_Vendor_Table() const { return m_vendorTable; }
+    // The MAC vendor table (GUI thread): loaded once, on a thread of its own, as the window
+    // opens; empty until then. Other threads read it through Get_MAC_vendor.
+    const discovery::VendorTable& MAC_Vendor_Table() const;
+
+    // Whether every MAC lookup the device list asked for has been answered and its cells
+    // filled, and the vendor file is loaded.
+    bool macCellsSettled() const;
 
     // The ping sweep's state, shared by the GUI thread and the sweep thread.
     struct NetScanState
@@ -176,6 +185,14 @@ private:
 
     // MAC columns.
     void resetVendorCheckBox();
+    // MAC cells of the device list, filled off the GUI thread's path (window1_mac.cpp).
+    void setUpBackgroundWork();
+    void stopBackgroundWork();
+    QString listedMac(const QString& ip);
+    void lookUpMacLater(const QString& ip);
+    void takeMacReadings();
+    void startLoadingVendorFile();
+    void vendorFileLoaded();
 
     // Reads up to `most` waiting datagrams of a search socket (all when negative) and decodes
     // every one that is not our own request come back.
@@ -194,7 +211,8 @@ private:
     design::Anchors m_anchors{DesignSize};
     // Set while a quit is asked for, and kept once it was carried out: nothing more is sent then.
     bool m_quitting = false;
-    discovery::VendorTable m_vendorTable;
+    discovery::PublishedVendorTable m_vendorTables;
+    VendorTableLoader* m_vendorLoader = nullptr;
     QList<QPointer<SecondaryWindow>> m_secondaryWindows;
 
     // Device search: a scan asked for while one is sending runs once, right after it.
@@ -208,4 +226,11 @@ private:
     mutable QMutex m_netScanMutex;
     NetScanState m_netScan;
     bool m_pingThreadStartPending = false;
+
+    // The device list's rows by address, and its MAC lookups on a thread of their own.
+    DeviceRowIndex* m_rowIndex = nullptr;
+    MacLookupWorker* m_macLookups = nullptr;
+    // MAC addresses found for the rows of device list m_listedMacsList, by address key.
+    QHash<QString, QString> m_listedMacs;
+    quint64 m_listedMacsList = 0;
 };

@@ -28,7 +28,10 @@ void Window1::Event_Open()
     BevelButton_NetScan->setVisible(false);
     ComboBox_IP_Interfaces->setVisible(false);
 
-    get_MAC_CSV_file();
+    // The vendor file is loaded on a thread of its own (get_MAC_CSV_file's steps, but the
+    // window paints and the first scan goes out while it is read); only its missing-file
+    // message comes here and now.
+    startLoadingVendorFile();
 
     // Must exist, hidden, before the interfaces are read: the combo box is rebuilt only
     // while the own-address window is not visible.

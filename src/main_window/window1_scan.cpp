@@ -3,10 +3,12 @@
 
 #include "discovery/answer_decoder.h"
 #include "discovery/search_requests.h"
+#include "main_window/device_row_index.h"
 #include "platform/network_interfaces.h"
 #include "platform/search_socket.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkDatagram>
 #include <QTimer>
@@ -16,8 +18,11 @@
 namespace {
 constexpr int ScanTimeToLive = 32;
 constexpr int EventWindowMs = 50;
-// Datagrams read per data-available event.
-constexpr int DatagramsPerEvent = 16;
+// Datagrams read per data-available event at most, and the time one event may take for them.
+// Between two slices the list is painted: a burst of answers shows in a few frames rather
+// than one frame per handful of rows, and the event loop still runs every few milliseconds.
+constexpr int DatagramsPerEvent = 64;
+constexpr qint64 SliceNs = 4'000'000;
 
 // Lets answers, timers and input run for a while between two sends.
 void processEventsFor(int milliseconds)
@@ -83,8 +88,10 @@ void Window1::UDPSocket1_DataAvailable(QUdpSocket* socket)
 void Window1::takeAnswers(QUdpSocket* socket, int most)
 {
     const QList<quint16> ownPorts{UDPSocket1->localPort(), UDPSocket2->localPort(), UDPSocket3->localPort()};
-    for (int taken = 0; (most < 0 || taken < most) && socket->state() == QAbstractSocket::BoundState
-                        && socket->hasPendingDatagrams();
+    QElapsedTimer slice;
+    slice.start();
+    for (int taken = 0; (most < 0 || (taken < most && slice.nsecsElapsed() < SliceNs))
+                        && socket->state() == QAbstractSocket::BoundState && socket->hasPendingDatagrams();
          ++taken) {
         const QNetworkDatagram datagram = socket->receiveDatagram();
         if (!datagram.isValid())
@@ -106,29 +113,29 @@ void Window1::DecodeAnswerString(const QByteArray& answer, const QString& ip)
 
 void Window1::AddDeviceRow(const QString& ip, const QString* portText, const QString& unitText)
 {
-    // The lookups come before the row goes in: a lookup can show a message box, whose event
-    // loop may add or remove rows, and the row must still be the last one when it is checked
-    // for an older row of its address.
-    QString mac;
-    QString vendor;
-    const bool withMac = CheckBox_ShowMAC->isChecked();
-    bool withVendor = false;
-    if (withMac) {
-        mac = GetSingleMAC(ip);
-        withVendor = CheckBox_ShowMACvendor->isChecked();
-        if (withVendor)
-            vendor = Get_MAC_vendor(GetSingleMAC(ip));
-    }
-
     auto* item = new QTreeWidgetItem;
     item->setText(0, ip);
     if (portText)
         item->setText(1, *portText);
     item->setText(2, unitText);
-    if (withMac)
-        item->setText(3, mac);
-    if (withVendor)
-        item->setText(4, vendor);
+
+    // The MAC cells never hold the GUI thread up: an address already listed with its MAC in
+    // this list gets that MAC at once; any other is looked up on the lookup thread, and its
+    // row's cells are filled when the reading comes back (takeMacReadings). Nothing here runs
+    // the event loop, so the row is still the last one when it is checked for an older row of
+    // its address.
+    if (CheckBox_ShowMAC->isChecked()) {
+        const bool withVendor = CheckBox_ShowMACvendor->isChecked();
+        item->setData(0, MacCellsRole, WantsMac | (withVendor ? WantsVendor : 0));
+        const QString mac = listedMac(ip);
+        if (mac.isEmpty()) {
+            lookUpMacLater(ip);
+        } else {
+            item->setText(3, mac);
+            if (withVendor)
+                item->setText(4, Get_MAC_vendor(mac));
+        }
+    }
     Listbox_IP_List->addTopLevelItem(item);
 
     Delete_double_listed_IP_line();
@@ -139,11 +146,8 @@ void Window1::Delete_double_listed_IP_line()
     const int last = Listbox_IP_List->topLevelItemCount() - 1;
     if (last < 1)
         return;
-    const QString key = Listbox_IP_List->topLevelItem(last)->text(0);
-    for (int i = 0; i < last; ++i) {
-        if (discovery::equalsIgnoringAsciiCase(Listbox_IP_List->topLevelItem(i)->text(0), key)) {
-            delete Listbox_IP_List->takeTopLevelItem(i);
-            return;
-        }
-    }
+    // Found through the index of rows by address, not by a walk: an answer costs the same
+    // whether the list holds ten rows or twenty thousand.
+    const QTreeWidgetItem* newest = Listbox_IP_List->topLevelItem(last);
+    delete m_rowIndex->topmostOtherRow(newest->text(0), newest);
 }

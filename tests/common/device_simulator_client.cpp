@@ -104,11 +104,18 @@ QList<qint64> DeviceSimulator::sentTimes()
     return m_sent;
 }
 
+QList<DeviceSimulator::Sent> DeviceSimulator::sent()
+{
+    read();
+    return m_sentFrom;
+}
+
 void DeviceSimulator::clear()
 {
     read();
     m_received.clear();
     m_sent.clear();
+    m_sentFrom.clear();
 }
 
 void DeviceSimulator::read()
@@ -137,6 +144,7 @@ void DeviceSimulator::parse(const QByteArray& line)
     }
     if (parts.value(0) == "tx") {
         m_sent << fields.value("t").toLongLong();
+        m_sentFrom << Sent{QString::fromLatin1(fields.value("from")), m_sent.constLast()};
         return;
     }
     if (parts.value(0) != "rx")

@@ -53,6 +53,13 @@ public:
     QList<Received> received();
     // When it sent each answer (monotonicNs()), in order.
     QList<qint64> sentTimes();
+    // Each answer it sent: the rule's from= address ("listener" when it had none) and when.
+    struct Sent
+    {
+        QString from;
+        qint64 t = 0;
+    };
+    QList<Sent> sent();
     // Forgets what was received and sent so far.
     void clear();
 
@@ -68,6 +75,7 @@ private:
     QList<QByteArray> m_syncSeen;
     QList<Received> m_received;
     QList<qint64> m_sent;
+    QList<Sent> m_sentFrom;
 };
 
 } // namespace testsupport

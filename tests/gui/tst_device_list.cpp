@@ -7,7 +7,10 @@
 #include "main_window/window1.h"
 #include "platform/shell_command_runner.h"
 
+#include "discovery/answer_decoder.h"
+
 #include <QCheckBox>
+#include <QRandomGenerator>
 #include <QSignalBlocker>
 #include <QTest>
 #include <QTreeWidget>
@@ -30,7 +33,41 @@ private Q_SLOTS:
     void listKeepsOneRowPerAddress();
     void macColumns_data();
     void macColumns();
+    void manyAnswersKeepOneRowPerAddress_data();
+    void manyAnswersKeepOneRowPerAddress();
+    void rowsOfOthersRemovedAsByAWalk();
 };
+
+namespace {
+// The list's upkeep the long way: append, then walk from the top for the first older row of
+// the same address (ASCII letters without regard to case) and remove it.
+void appendAndRemoveOlder(QList<QPair<QString, QString>>& rows, const QString& address, const QString& unit)
+{
+    rows.append({address, unit});
+    for (qsizetype i = 0; i + 1 < rows.size(); ++i) {
+        if (discovery::equalsIgnoringAsciiCase(rows.at(i).first, address)) {
+            rows.removeAt(i);
+            return;
+        }
+    }
+}
+
+QStringList addressAndUnit(const QTreeWidget* list)
+{
+    QStringList rows;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        rows << list->topLevelItem(i)->text(0) + QLatin1Char('|') + list->topLevelItem(i)->text(2);
+    return rows;
+}
+
+QStringList addressAndUnit(const QList<QPair<QString, QString>>& rows)
+{
+    QStringList texts;
+    for (const auto& [address, unit] : rows)
+        texts << address + QLatin1Char('|') + unit;
+    return texts;
+}
+} // namespace
 
 void TestDeviceList::listKeepsOneRowPerAddress_data()
 {
@@ -116,12 +153,94 @@ void TestDeviceList::macColumns()
     w.Listbox_IP_List->setColumnCount(5);
 
     w.DecodeAnswerString(cpuAnswer("Cpu"), QStringLiteral("198.18.1.2"));
+    // The row is there at once; its MAC cells follow from the lookup thread.
+    QCOMPARE(w.Listbox_IP_List->topLevelItemCount(), 1);
+    QTRY_VERIFY(w.macCellsSettled());
     QCOMPARE(w.Listbox_IP_List->topLevelItemCount(), 1);
     const QTreeWidgetItem* row = w.Listbox_IP_List->topLevelItem(0);
     QCOMPARE(row->text(3), showMac ? QStringLiteral("02-AA-BB-CC-DD-EE") : QString());
     QCOMPARE(row->text(4), showMac && showVendor ? QStringLiteral("Example Devices") : QString());
-    // Each lookup reads the neighbour table once; the vendor takes a lookup of its own.
-    QCOMPARE(arpRuns, showMac ? (showVendor ? 2 : 1) : 0);
+    // One reading of the neighbour table serves the MAC cell and the vendor cell.
+    QCOMPARE(arpRuns, showMac ? 1 : 0);
+}
+
+// Thousands of answers from addresses that repeat, in any letter case: the list is row for
+// row what the walk from the top gives, with one row per address.
+void TestDeviceList::manyAnswersKeepOneRowPerAddress_data()
+{
+    QTest::addColumn<int>("addresses");
+    QTest::addColumn<int>("answers");
+    QTest::newRow("few addresses, many answers") << 5 << 2000;
+    QTest::newRow("many addresses") << 400 << 3000;
+    QTest::newRow("every answer a new address") << 3000 << 3000;
+}
+
+void TestDeviceList::manyAnswersKeepOneRowPerAddress()
+{
+    QFETCH(int, addresses);
+    QFETCH(int, answers);
+    QRandomGenerator random(uint(addresses * 7919 + answers));
+    Window1 w;
+    QList<QPair<QString, QString>> expected;
+    for (int n = 0; n < answers; ++n) {
+        const int k = addresses == answers ? n : int(random.bounded(addresses));
+        QString address = QStringLiteral("fd00::%1").arg(k, 0, 16);
+        if (random.bounded(2))
+            address = address.toUpper();
+        const QByteArray name = "Unit" + QByteArray::number(n);
+        w.DecodeAnswerString(cpuAnswer(name), address);
+        appendAndRemoveOlder(expected, address, QString::fromLatin1(name) + QStringLiteral(", mode=RUN, DHCP=on"));
+    }
+    QCOMPARE(addressAndUnit(w.Listbox_IP_List), addressAndUnit(expected));
+    QCOMPARE(w.Listbox_IP_List->topLevelItemCount(), qMin(addresses, answers));
+}
+
+// Rows that others add (the sweep lists what it finds as it finds it: no duplicate removal,
+// its address field padded or not), change or remove are found as a walk would find them.
+void TestDeviceList::rowsOfOthersRemovedAsByAWalk()
+{
+    Window1 w;
+    QTreeWidget* list = w.Listbox_IP_List;
+    QList<QPair<QString, QString>> expected;
+    const auto addOther = [&](const QString& address) {
+        auto* item = new QTreeWidgetItem(list); // added first, its text set after
+        item->setText(0, address);
+        expected.append({address, QString()});
+    };
+    const auto answer = [&](const QString& address, const QByteArray& name) {
+        w.DecodeAnswerString(cpuAnswer(name), address);
+        appendAndRemoveOlder(expected, address, QString::fromLatin1(name) + QStringLiteral(", mode=RUN, DHCP=on"));
+    };
+    answer("192.168.100.200", "Scan");
+    addOther("192.168.100.200"); // 15 characters: no padding, the same text
+    addOther("192.168.100.200");
+    addOther("10.0.0.7       ");
+    addOther("10.0.0.8");
+    answer("10.0.0.7", "Padded is another address");
+    answer("192.168.100.200", "Again"); // removes the scan's own row, the topmost
+    answer("192.168.100.200", "Again 2"); // then the others', top to bottom
+    QCOMPARE(addressAndUnit(list), addressAndUnit(expected));
+
+    // An address changed in place, a row taken out, rows put in above others.
+    list->topLevelItem(0)->setText(0, QStringLiteral("10.0.0.9"));
+    expected[0].first = QStringLiteral("10.0.0.9");
+    delete list->takeTopLevelItem(1);
+    expected.removeAt(1);
+    auto* inserted = new QTreeWidgetItem;
+    inserted->setText(0, QStringLiteral("10.0.0.8"));
+    list->insertTopLevelItem(0, inserted);
+    expected.prepend({QStringLiteral("10.0.0.8"), QString()});
+    answer("10.0.0.9", "Renamed");
+    answer("10.0.0.8", "Inserted above");
+    answer("10.0.0.8", "Next");
+    QCOMPARE(addressAndUnit(list), addressAndUnit(expected));
+
+    // Emptied by others: nothing old is found.
+    list->clear();
+    expected.clear();
+    answer("10.0.0.8", "After");
+    answer("10.0.0.8", "After 2");
+    QCOMPARE(addressAndUnit(list), addressAndUnit(expected));
 }
 
 QTEST_MAIN(TestDeviceList)

@@ -709,8 +709,8 @@ void TestDeviceSearch::scanAskedForDuringScan()
     QCOMPARE(sim.received().size(), 3);
 }
 
-// A MAC lookup can show a message box, and answers are decoded while it is open: the row whose
-// lookup showed it still ends up once, with its own MAC and vendor, and so do the others.
+// A MAC lookup can show a message box, and answers are decoded while it is open: every address
+// still ends up once, with the latest answer's row and its own MAC and vendor.
 void TestDeviceSearch::answersDecodedWhileAMessageIsOpen()
 {
     const QString a = QStringLiteral("198.18.1.2");
@@ -731,27 +731,37 @@ void TestDeviceSearch::answersDecodedWhileAMessageIsOpen()
     w.CheckBox_ShowMACvendor->setChecked(true);
     QCOMPARE(w.Listbox_IP_List->columnCount(), 5);
     w.Listbox_IP_List->clear();
+    QTRY_VERIFY(w.macCellsSettled());
     arpRuns = 0;
 
+    const auto rows = [&w] {
+        QStringList texts;
+        for (int i = 0; i < w.Listbox_IP_List->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* item = w.Listbox_IP_List->topLevelItem(i);
+            texts << item->text(0) + "|" + item->text(2) + "|" + item->text(3) + "|" + item->text(4);
+        }
+        return texts;
+    };
     QStringList messages;
+    QStringList rowsWhileOpen;
     platform::setMessageHook([&](const QString& text) {
         messages << text;
+        // The reading that failed has filled its row before the box opened.
+        rowsWhileOpen = rows();
         // While the box is open, another device answers, and then the first one once more.
         w.DecodeAnswerString(cpuAnswer("Other"), b);
         w.DecodeAnswerString(panelAnswer(406, {}), a);
     });
     w.DecodeAnswerString(cpuAnswer("First"), a);
+    QTRY_VERIFY(!messages.isEmpty() && w.macCellsSettled());
     platform::setMessageHook(nullptr);
 
     QCOMPARE(messages, QStringList{QStringLiteral("Error in shell_cmd = 'arp -a '5")});
-    QStringList rows;
-    for (int i = 0; i < w.Listbox_IP_List->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* item = w.Listbox_IP_List->topLevelItem(i);
-        rows << item->text(0) + "|" + item->text(2) + "|" + item->text(3) + "|" + item->text(4);
-    }
-    QCOMPARE(rows, (QStringList{b + "|Other, mode=RUN, DHCP=on|02-CC-DD-00-11-22|Other Devices",
-                                a + "|First, mode=RUN, DHCP=on|02-AA-BB-CC-DD-EE|Example Devices"}));
-    QCOMPARE(arpRuns, 6);
+    QCOMPARE(rowsWhileOpen, QStringList{a + "|First, mode=RUN, DHCP=on|02-AA-BB-CC-DD-EE|Example Devices"});
+    QCOMPARE(rows(), (QStringList{b + "|Other, mode=RUN, DHCP=on|02-CC-DD-00-11-22|Other Devices",
+                                  a + "| |02-AA-BB-CC-DD-EE|Example Devices"}));
+    // a's second answer took the MAC its first reading found; b was read once.
+    QCOMPARE(arpRuns, 2);
 }
 
 QTEST_MAIN(TestDeviceSearch)

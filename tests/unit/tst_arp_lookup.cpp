@@ -1,5 +1,7 @@
 #include "discovery/arp_lookup.h"
+#include "discovery/mac_lookup.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 namespace {
@@ -18,6 +20,24 @@ QString arpOutput(const QStringList& lines, const QString& lineEnd = QStringLite
 
 const QString Interface = QStringLiteral("Interface: 192.168.1.10 --- 0x3");
 const QString Heading = QStringLiteral("  Internet Address      Physical Address      Type");
+
+// A runner that notes the command lines it is given and answers "arp -a" with `table`.
+struct ScriptedRunner
+{
+    QString table;
+    int arpError = 0;
+    QStringList lines;
+    void execute(const QString& line)
+    {
+        lines << line;
+        m_arp = line == QLatin1String("arp -a");
+    }
+    QString result() const { return m_arp ? table : QString(); }
+    int errorCode() const { return m_arp ? arpError : 0; }
+
+private:
+    bool m_arp = false;
+};
 } // namespace
 
 class TestArpLookup : public QObject
@@ -85,6 +105,80 @@ private Q_SLOTS:
         QFETCH(QString, address);
         QFETCH(QString, mac);
         QCOMPARE(discovery::macFromArpOutput(output, address), mac);
+    }
+
+    // One reading made into an index finds what a walk over the same output finds.
+    void arpTableIndex_data() { macFromArpOutput_data(); }
+
+    void arpTableIndex()
+    {
+        QFETCH(QString, output);
+        QFETCH(QString, address);
+        QFETCH(QString, mac);
+        QCOMPARE(discovery::ArpTableIndex(output).macOf(address), mac);
+    }
+
+    // Random tables with repeated, nested, padded, unresolved and oddly cased addresses: the
+    // index and the walk agree for every address, listed or not.
+    void arpTableIndexAgreesWithWalk()
+    {
+        QRandomGenerator random(2024);
+        for (int round = 0; round < 50; ++round) {
+            QStringList lines{Interface, Heading};
+            QStringList addresses{QStringLiteral("10.0.0.1"), QString(), QStringLiteral("   ")};
+            for (int i = 0; i < 40; ++i) {
+                QString address = QStringLiteral("10.0.%1.%2").arg(random.bounded(2)).arg(random.bounded(30));
+                if (random.bounded(8) == 0)
+                    address = QStringLiteral("FE80::%1").arg(random.bounded(4)); // letters, either case
+                QString mac;
+                for (int b = 0; b < 6; ++b)
+                    mac += (b ? QStringLiteral("-") : QString()) + QString::number(random.bounded(3), 16).rightJustified(2, u'0');
+                switch (random.bounded(6)) {
+                case 0:
+                    lines << "  " + address; // too short for a MAC
+                    break;
+                case 1:
+                    lines << "" << QStringLiteral("Interface: %1 --- 0x4").arg(address) << Heading;
+                    break;
+                default:
+                    lines << arpLine(random.bounded(2) ? address : address.toLower(), mac);
+                }
+                addresses << address << address + "   " << address.toLower() << address + "0";
+            }
+            const QString output = arpOutput(lines, random.bounded(2) ? QStringLiteral("\r\n") : QStringLiteral("\n"));
+            const discovery::ArpTableIndex index(output);
+            for (const QString& address : std::as_const(addresses))
+                QCOMPARE(index.macOf(address), discovery::macFromArpOutput(output, address));
+        }
+    }
+
+    // A burst of lookups: each address gets its detached ping, in order, then the table is read
+    // once and serves them all.
+    void burstPingsEachAndReadsOnce()
+    {
+        ScriptedRunner runner;
+        runner.table = arpOutput({Interface, Heading, arpLine("192.168.1.5", "0a-1b-2c-3d-4e-5f"),
+                                  arpLine("192.168.1.50", "0a-1b-2c-3d-4e-50")});
+        runner.arpError = 4;
+        const discovery::MacBurst burst = discovery::lookUpMacs(
+            runner, {"192.168.1.50", "192.168.1.7", "192.168.1.5"}, [] { return false; });
+        QCOMPARE(runner.lines, (QStringList{"start /min ping 192.168.1.50 -n 1", "start /min ping 192.168.1.7 -n 1",
+                                            "start /min ping 192.168.1.5 -n 1", "arp -a"}));
+        QCOMPARE(burst.macs, (QStringList{"0A-1B-2C-3D-4E-50", "", "0A-1B-2C-3D-4E-5F"}));
+        QCOMPARE(burst.arpErrorCode, 4);
+        QVERIFY(!burst.stopped);
+    }
+
+    // A stop request ends the burst before its next ping; the table is not read then.
+    void burstStopsBeforeItsNextPing()
+    {
+        ScriptedRunner runner;
+        int asked = 0;
+        const discovery::MacBurst burst =
+            discovery::lookUpMacs(runner, {"10.0.0.1", "10.0.0.2", "10.0.0.3"}, [&asked] { return ++asked > 2; });
+        QVERIFY(burst.stopped);
+        QCOMPARE(runner.lines, (QStringList{"start /min ping 10.0.0.1 -n 1", "start /min ping 10.0.0.2 -n 1"}));
+        QVERIFY(burst.macs.isEmpty());
     }
 
     void isResolvedMac_data()

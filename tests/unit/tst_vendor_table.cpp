@@ -8,6 +8,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 using discovery::VendorTable;
 
 namespace {
@@ -25,6 +30,37 @@ VendorTable loaded(const QByteArray& content)
     VendorTable table;
     table.load(content);
     return table;
+}
+
+// Bytes the allocator has handed out and not got back; -1 where that cannot be told (not
+// glibc, or a sanitizer's allocator in its place).
+qint64 heapInUse()
+{
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+#else
+    return -1;
+#endif
+}
+
+// `rows` lines shaped like the registry's: a MA-L, MA-M or MA-S prefix and a vendor name.
+QByteArray registryLikeFile(int rows)
+{
+    QRandomGenerator random(99);
+    QByteArray content;
+    const char hex[] = "0123456789ABCDEF";
+    for (int i = 0; i < rows; ++i) {
+        QByteArray prefix;
+        const int digits = (i % 5 == 0) ? 9 : (i % 7 == 0) ? 7 : 6;
+        for (int d = 0; d < digits; ++d) {
+            if (d > 0 && d % 2 == 0)
+                prefix += '-';
+            prefix += hex[random.bounded(16)];
+        }
+        content += prefix + '\t' + "Vendor " + QByteArray::number(i) + " Industrial Co., Ltd\r\n";
+    }
+    return content;
 }
 } // namespace
 
@@ -100,6 +136,12 @@ private Q_SLOTS:
         QTest::newRow("line without TAB skipped")
             << QByteArray("just a note\n00-1B-21\tIntel\n") << "00-1B-21-3A" << "Intel";
         QTest::newRow("row without a vendor name") << QByteArray("00-1B-21\t\n") << "00-1B-21-3A" << "";
+        QTest::newRow("bytes that are not UTF-8 read as U+FFFD")
+            << QByteArray("00-1B-21\tA\xFF" "B\n") << "00-1B-21-3A" << QStringLiteral("A\uFFFDB");
+        QTest::newRow("non-ASCII prefix, same letters") << QByteArray("\xC3\x84" "1\tUmlaut\n") << QStringLiteral("\u00C41-00")
+                                                        << "Umlaut";
+        QTest::newRow("non-ASCII letters keep their case")
+            << QByteArray("\xC3\x84" "1\tUmlaut\n") << QStringLiteral("\u00E41-00") << "";
     }
 
     void lookup()
@@ -258,6 +300,37 @@ private Q_SLOTS:
             QVERIFY2(!row.vendor.contains(QLatin1Char('\r')) && !row.vendor.contains(QLatin1Char('\t')),
                      qPrintable(row.prefix));
         }
+    }
+
+    // The table costs at most three times the file's size, as it reports itself and as the
+    // allocator counts it: for the registry, and for a big file of registry-like rows.
+    void memoryWithinThreeTimesTheFile_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QFile registry(m_dir.filePath(QLatin1String(discovery::VendorFileName)));
+        QVERIFY(registry.open(QIODevice::ReadOnly));
+        QTest::newRow("IEEE registry") << registry.readAll();
+        QTest::newRow("300000 registry-like rows") << registryLikeFile(300000);
+    }
+
+    void memoryWithinThreeTimesTheFile()
+    {
+        QFETCH(QByteArray, content);
+        const qint64 before = heapInUse();
+        auto table = std::make_unique<VendorTable>();
+        table->load(content);
+        const qint64 after = heapInUse();
+        QVERIFY(table->size() > 40000);
+        const double reported = double(table->memoryUsage()) / double(content.size());
+        QVERIFY2(reported <= 3.0, qPrintable(QStringLiteral("%1 x the file").arg(reported)));
+        if (before >= 0) {
+            const double counted = double(after - before) / double(content.size());
+            QVERIFY2(counted <= 3.0, qPrintable(QStringLiteral("%1 x the file").arg(counted)));
+            // What the table reports is what it holds, give or take the allocator's headers.
+            QVERIFY2(qAbs(counted - reported) < 0.1, qPrintable(QStringLiteral("%1 / %2").arg(counted).arg(reported)));
+        }
+        // A lookup after the load still finds the first row.
+        QCOMPARE(table->vendorOf(table->row(0).prefix + QStringLiteral("-00-00-00")), table->row(0).vendor);
     }
 
     void makeVendorFileFailsWithoutRegistry()

@@ -1,0 +1,448 @@
+// The device list's MAC cells, filled from the lookup thread: which answers are looked up, how
+// one reading of the neighbour table serves a burst of them, that each reading fills the rows of
+// its own address in its own list and no other, the message of a failed reading, and quitting
+// while a lookup runs. The commands are answered by a stand-in that can hold the lookup thread
+// inside "arp -a" while the test goes on.
+#include "common/device_answers.h"
+#include "common/isolation.h"
+#include "common/vendor_fixture.h"
+#include "main_window/window1.h"
+#include "platform/message_box.h"
+#include "platform/shell_command_runner.h"
+
+#include <QCheckBox>
+#include <QSignalBlocker>
+#include <QTest>
+#include <QThread>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+using testsupport::cpuAnswer;
+using testsupport::loadVendorFile;
+using testsupport::panelAnswer;
+
+namespace {
+
+const QString A = QStringLiteral("198.18.1.2");
+const QString B = QStringLiteral("198.18.1.3");
+const QString C = QStringLiteral("198.18.1.4");
+const QString D = QStringLiteral("198.18.1.5");
+
+QString arpLine(const QString& address, const QString& mac)
+{
+    return QStringLiteral("  ") + address.leftJustified(22) + mac.leftJustified(22) + QStringLiteral("dynamic   \r\n");
+}
+
+QString arpTable(const QList<QPair<QString, QString>>& neighbours)
+{
+    QString table = QStringLiteral("\r\nInterface: 198.18.1.1 --- 0x2\r\n"
+                                   "  Internet Address      Physical Address      Type\r\n");
+    for (const auto& [address, mac] : neighbours)
+        table += arpLine(address, mac);
+    return table;
+}
+
+// The system as the lookup thread meets it: "arp -a" gives the table the test set when the
+// reading begins; the commands the test holds (by the start of their line) wait at a gate.
+class ScriptedSystem final
+{
+public:
+    ScriptedSystem()
+    {
+        platform::ShellCommandRunner::setBackend([this](const QString& line, int) {
+            std::unique_lock lock(m_mutex);
+            m_lines << line;
+            platform::CommandResult r;
+            if (line == QLatin1String("arp -a")) {
+                ++m_arpRuns;
+                r.output = m_table;
+                r.errorCode = m_errorCode;
+            }
+            if (!heldLine(line))
+                return r;
+            m_atGate << line;
+            m_changed.notify_all();
+            m_changed.wait(lock, [this, &line] { return !heldLine(line); });
+            m_atGate.removeOne(line);
+            return r;
+        });
+    }
+    ~ScriptedSystem()
+    {
+        release();
+        platform::ShellCommandRunner::setBackend(nullptr);
+    }
+    Q_DISABLE_COPY_MOVE(ScriptedSystem)
+
+    void setTable(const QString& table)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_table = table;
+    }
+    void setErrorCode(int code)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_errorCode = code;
+    }
+    void hold(const QString& lineStart = QStringLiteral("arp -a"))
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_holding = true;
+            m_held = lineStart;
+        }
+        m_changed.notify_all(); // a command held before may go on
+    }
+    void release()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_holding = false;
+        }
+        m_changed.notify_all();
+    }
+    // Waits until a command that is held stands at the gate.
+    bool waitAtGate()
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(20), [this] {
+            return std::any_of(m_atGate.cbegin(), m_atGate.cend(), [this](const QString& l) { return heldLine(l); });
+        });
+    }
+    bool atGate() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return !m_atGate.isEmpty();
+    }
+    int arpRuns() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_arpRuns;
+    }
+    QStringList pings() const
+    {
+        const std::lock_guard lock(m_mutex);
+        QStringList addresses;
+        for (const QString& line : m_lines) {
+            if (line.startsWith(QLatin1String("start /min ping ")))
+                addresses << line.section(QLatin1Char(' '), 3, 3);
+        }
+        return addresses;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    QString m_table;
+    int m_errorCode = 0;
+    bool heldLine(const QString& line) const { return m_holding && line.startsWith(m_held); }
+
+    bool m_holding = false;
+    QString m_held;
+    QStringList m_atGate;
+    int m_arpRuns = 0;
+    QStringList m_lines;
+};
+
+// The list as "address|unit|MAC|vendor" lines, top to bottom.
+QStringList cells(const QTreeWidget* list)
+{
+    QStringList rows;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = list->topLevelItem(i);
+        rows << item->text(0) + QLatin1Char('|') + item->text(2) + QLatin1Char('|') + item->text(3) + QLatin1Char('|')
+                    + item->text(4);
+    }
+    return rows;
+}
+
+void showColumns(Window1& w, bool mac, bool vendor)
+{
+    // As the user leaves the boxes, without the scans their handlers start.
+    const QSignalBlocker b1(w.CheckBox_ShowMAC);
+    const QSignalBlocker b2(w.CheckBox_ShowMACvendor);
+    w.CheckBox_ShowMAC->setChecked(mac);
+    w.CheckBox_ShowMACvendor->setChecked(vendor);
+    w.Listbox_IP_List->setColumnCount(5);
+}
+
+const QString MacA = QStringLiteral("02-AA-BB-CC-DD-EE");
+const QString MacB = QStringLiteral("02-CC-DD-00-11-22");
+const QString OtherMacA = QStringLiteral("00-1B-21-00-00-01");
+const QString Cpu = QStringLiteral("Cpu, mode=RUN, DHCP=on");
+
+} // namespace
+
+class TestMacCells : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QUELMAR_REQUIRE_ISOLATION(); }
+    void cleanup() { platform::setMessageHook(nullptr); }
+
+    // An address listed with its MAC in this list takes that MAC at once for its later answers,
+    // without a lookup; a new list looks it up again.
+    void listedMacServesLaterAnswers_data()
+    {
+        QTest::addColumn<bool>("vendor");
+        QTest::newRow("MAC") << false;
+        QTest::newRow("MAC and vendor") << true;
+    }
+    void listedMacServesLaterAnswers()
+    {
+        QFETCH(bool, vendor);
+        ScriptedSystem system;
+        system.setTable(arpTable({{A, MacA}, {B, MacB}}));
+        Window1 w;
+        QVERIFY(loadVendorFile(w));
+        showColumns(w, true, vendor);
+        const QString vendorA = vendor ? QStringLiteral("Example Devices") : QString();
+
+        w.DecodeAnswerString(cpuAnswer("Cpu"), A);
+        QTRY_VERIFY(w.macCellsSettled());
+        QCOMPARE(cells(w.Listbox_IP_List), QStringList{A + "|" + Cpu + "|" + MacA + "|" + vendorA});
+
+        // Three more answers of A, one of each kind: each row has its cells as it is added.
+        w.DecodeAnswerString(panelAnswer(84, "UN30"), A);
+        QCOMPARE(cells(w.Listbox_IP_List),
+                 QStringList{A + "|HMI device class HM510/HM513 (WinCE)|" + MacA + "|" + vendorA});
+        w.DecodeAnswerString(panelAnswer(406, {}), A);
+        w.DecodeAnswerString(cpuAnswer("Cpu"), A);
+        QCOMPARE(cells(w.Listbox_IP_List), QStringList{A + "|" + Cpu + "|" + MacA + "|" + vendorA});
+        QVERIFY(w.macCellsSettled());
+        QCOMPARE(system.arpRuns(), 1);
+        QCOMPARE(system.pings(), QStringList{A});
+
+        // A new list (a scan empties it) knows no MAC yet.
+        w.Listbox_IP_List->clear();
+        w.DecodeAnswerString(cpuAnswer("Cpu"), A);
+        QTRY_VERIFY(w.macCellsSettled());
+        QCOMPARE(cells(w.Listbox_IP_List), QStringList{A + "|" + Cpu + "|" + MacA + "|" + vendorA});
+        QCOMPARE(system.arpRuns(), 2);
+        QCOMPARE(system.pings(), (QStringList{A, A}));
+    }
+
+    // An address the table did not have is looked up again at its next answer: its ping may
+    // have brought it into the table meanwhile.
+    void addressWithoutMacLookedUpAgain()
+    {
+        ScriptedSystem system;
+        system.setTable(arpTable({{B, MacB}}));
+        Window1 w;
+        showColumns(w, true, false);
+        w.DecodeAnswerString(cpuAnswer("Cpu"), A);
+        QTRY_VERIFY(w.macCellsSettled());
+        QCOMPARE(cells(w.Listbox_IP_List), QStringList{A + "|" + Cpu + "||"});
+
+        system.setTable(arpTable({{B, MacB}, {A, MacA}}));
+        w.DecodeAnswerString(cpuAnswer("Cpu"), A);
+        QTRY_VERIFY(w.macCellsSettled());
+        QCOMPARE(cells(w.Listbox_IP_List), QStringList{A + "|" + Cpu + "|" + MacA + "|"});
+        QCOMPARE(system.arpRuns(), 2);
+    }
+
+    // Answers that come while a reading is under way gather; the next reading serves them all,
+    // with one ping per address and one "arp -a".
+    void oneReadingServesABurst()
+    {
+        ScriptedSystem system;
+        system.setTable(arpTable({{A, MacA}, {B, MacB}, {C, "02-00-00-00-00-0C"}, {D, "02-00-00-00-00-0D"}}));
+        Window1 w;
+        showColumns(w, true, false);
+        system.hold();
+        w.DecodeAnswerString(cpuAnswer("Cpu"), A);
+        QVERIFY(system.waitAtGate());
+        for (const QString& address : {B, C, D, B, C})
+            w.DecodeAnswerString(cpuAnswer("Cpu"), address);
+        // The rows are listed at once, their MAC cells still empty.
+        QCOMPARE(cells(w.Listbox_IP_List),
+                 (QStringList{A + "|" + Cpu + "||", D + "|" + Cpu + "||", B + "|" + Cpu + "||", C + "|" + Cpu + "||"}));
+        system.release();
+        QTRY_VERIFY(w.macCellsSettled());
+        QCOMPARE(cells(w.Listbox_IP_List),
+                 (QStringList{A + "|" + Cpu + "|" + MacA + "|", D + "|" + Cpu + "|02-00-00-00-00-0D|",
+                              B + "|" + Cpu + "|" + MacB + "|", C + "|" + Cpu + "|02-00-00-00-00-0C|"}));
+        QCOMPARE(system.arpRuns(), 2);
+        QCOMPARE(system.pings(), (QStringList{A, B, C, D}));
+    }
+
+    // A reading fills the row that stands for its address when it comes back: the row that
+    // asked may have been replaced by a later answer meanwhile, and other rows moved.
+    void readingFillsTheRowOfItsAddress()
+    {
+        ScriptedSystem system;
+        system.setTable(arpTable({{A, MacA}, {B, MacB}}));
+        Window1 w;
+        QVERIFY(loadVendorFile(w));
+        showColumns(w, true, true);
+        system.hold();
+        w.DecodeAnswerString(cpuAnswer("First"), A);
+        QVERIFY(system.waitAtGate());
+        w.DecodeAnswerString(cpuAnswer("Cpu"), B);
+        w.DecodeAnswerString(panelAnswer(84, "UN31"), A);
+        w.DecodeAnswerString(cpuAnswer("Cpu"), B);
+        system.release();
+        QTRY_VERIFY(w.macCellsSettled());
+        QCOMPARE(cells(w.Listbox_IP_List),
+                 (QStringList{A + "|HMI device class HM504/HM507 (WinCE)|" + MacA + "|Example Devices",
+                              B + "|" + Cpu + "|" + MacB + "|Other Devices"}));
+    }
+
+    // A reading asked for by a list that has been emptied since fills no row, not even the row
+    // of the same address in the new list, which waits for a reading of its own.
+    void readingOfAnEmptiedListFillsNoRow()
+    {
+        ScriptedSystem system;
+        system.setTable(arpTable({{A, OtherMacA}}));
+        Window1 w;
+        showColumns(w, true, false);
+        QStringList macsSeen; // every MAC cell written after the list was emptied
+        bool emptied = false;
+        QObject watch;
+        connect(w.Listbox_IP_List->model(), &QAbstractItemModel::dataChanged, &watch,
+                [&](const QModelIndex& from) {
+                    if (emptied && from.column() == 3)
+                        macsSeen << w.Listbox_IP_List->topLevelItem(from.row())->text(3);
+                });
+        system.hold();
+        w.DecodeAnswerString(cpuAnswer("Cpu"), A);
+        QVERIFY(system.waitAtGate()); // this reading will give OtherMacA
+        w.Listbox_IP_List->clear();
+        emptied = true;
+        w.DecodeAnswerString(cpuAnswer("Cpu"), A);
+        system.setTable(arpTable({{A, MacA}}));
+        system.release();
+        QTRY_VERIFY(w.macCellsSettled());
+        QCOMPARE(system.arpRuns(), 2);
+        QCOMPARE(macsSeen, QStringList{MacA});
+        QCOMPARE(cells(w.Listbox_IP_List), QStringList{A + "|" + Cpu + "|" + MacA + "|"});
+        // Nor did the old reading count as this list's: a later answer takes the new MAC.
+        w.DecodeAnswerString(cpuAnswer("Cpu"), A);
+        QCOMPARE(cells(w.Listbox_IP_List), QStringList{A + "|" + Cpu + "|" + MacA + "|"});
+
+        // A list emptied for good: the reading that comes back finds no row to fill.
+        system.hold();
+        w.Listbox_IP_List->clear();
+        w.DecodeAnswerString(cpuAnswer("Cpu"), B);
+        QVERIFY(system.waitAtGate());
+        w.Listbox_IP_List->clear();
+        system.release();
+        QTRY_VERIFY(w.macCellsSettled());
+        QCOMPARE(w.Listbox_IP_List->topLevelItemCount(), 0);
+    }
+
+    // A row added while the MAC box was not ticked asks for no MAC, and a reading for its
+    // address does not give it one; a vendor cell is filled only where the vendor was asked for.
+    void rowsGetOnlyTheCellsTheyAskedFor()
+    {
+        ScriptedSystem system;
+        system.setTable(arpTable({{A, MacA}, {B, MacB}}));
+        Window1 w;
+        QVERIFY(loadVendorFile(w));
+        showColumns(w, true, false);
+        system.hold();
+        w.DecodeAnswerString(cpuAnswer("Cpu"), A);
+        w.DecodeAnswerString(cpuAnswer("Cpu"), B);
+        QVERIFY(system.waitAtGate());
+        showColumns(w, false, false);
+        w.DecodeAnswerString(panelAnswer(406, {}), A);
+        system.release();
+        QTRY_VERIFY(w.macCellsSettled());
+        QCOMPARE(cells(w.Listbox_IP_List), (QStringList{B + "|" + Cpu + "|" + MacB + "|", A + "| ||"}));
+    }
+
+    // A reading whose "arp -a" reports an error shows one message, on the GUI thread, after
+    // its rows are filled from whatever output there was.
+    void failedReadingShowsItsMessage()
+    {
+        ScriptedSystem system;
+        system.setTable(arpTable({{A, MacA}, {B, MacB}}));
+        system.setErrorCode(platform::ShellCommandRunner::ErrorUnreadable);
+        Window1 w;
+        showColumns(w, true, false);
+        QStringList messages;
+        QStringList rowsAtMessage;
+        platform::setMessageHook([&](const QString& text) {
+            QCOMPARE(QThread::currentThread(), qApp->thread());
+            messages << text;
+            rowsAtMessage = cells(w.Listbox_IP_List);
+        });
+        system.hold();
+        w.DecodeAnswerString(cpuAnswer("Cpu"), A);
+        QVERIFY(system.waitAtGate());
+        w.DecodeAnswerString(cpuAnswer("Cpu"), B);
+        system.release();
+        QTRY_VERIFY(w.macCellsSettled());
+        QCOMPARE(system.arpRuns(), 2);
+        QCOMPARE(messages, QStringList(2, QStringLiteral("Error in shell_cmd = 'arp -a '4")));
+        QCOMPARE(rowsAtMessage, (QStringList{A + "|" + Cpu + "|" + MacA + "|", B + "|" + Cpu + "|" + MacB + "|"}));
+    }
+
+    // Quitting while a lookup runs: the window's end waits for the command under way, drops
+    // the lookups not begun, and nothing reaches the gone window afterwards.
+    void quitWithALookupInFlight()
+    {
+        ScriptedSystem system;
+        system.setTable(arpTable({{A, MacA}}));
+        int messages = 0;
+        platform::setMessageHook([&messages](const QString&) { ++messages; });
+        auto w = std::make_unique<Window1>();
+        showColumns(*w, true, false);
+        system.hold();
+        w->DecodeAnswerString(cpuAnswer("Cpu"), A);
+        QVERIFY(system.waitAtGate());
+        for (const QString& address : {B, C, D})
+            w->DecodeAnswerString(cpuAnswer("Cpu"), address);
+        std::thread releaser([&system] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            system.release();
+        });
+        w.reset();
+        // The reading under way had ended before the window was gone.
+        QVERIFY(!system.atGate());
+        releaser.join();
+        QCoreApplication::processEvents();
+        QTest::qWait(50);
+        QCOMPARE(system.pings(), QStringList{A});
+        QCOMPARE(system.arpRuns(), 1);
+        QCOMPARE(messages, 0);
+    }
+
+    // Quitting while a burst is being pinged: the burst ends before its next ping, and its
+    // table is not read.
+    void quitWhileABurstIsPinged()
+    {
+        ScriptedSystem system;
+        system.setTable(arpTable({{A, MacA}}));
+        auto w = std::make_unique<Window1>();
+        showColumns(*w, true, false);
+        system.hold();
+        w->DecodeAnswerString(cpuAnswer("Cpu"), A);
+        QVERIFY(system.waitAtGate());
+        for (const QString& address : {B, C, D})
+            w->DecodeAnswerString(cpuAnswer("Cpu"), address);
+        // The reading goes on; the next burst (B, C, D) stops at its first ping.
+        system.hold(QStringLiteral("start /min ping"));
+        QVERIFY(system.waitAtGate());
+        QCOMPARE(system.pings(), (QStringList{A, B}));
+        std::thread releaser([&system] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            system.release();
+        });
+        w.reset();
+        QVERIFY(!system.atGate());
+        releaser.join();
+        QCOMPARE(system.pings(), (QStringList{A, B}));
+        QCOMPARE(system.arpRuns(), 1);
+    }
+};
+
+QTEST_MAIN(TestMacCells)
+#include "tst_mac_cells.moc"
