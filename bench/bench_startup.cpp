@@ -4,10 +4,11 @@
 //
 // BM_StartUpProgram starts the real program. BM_StartUpInProcess starts this benchmark once
 // more (--startup-child), which opens the main window as the program does and also notes when
-// the window is first painted. Run through scripts/bench (isolated network namespace); set
+// the window is first painted and when the vendor table is there. Run through scripts/bench (isolated network namespace); set
 // QT_QPA_PLATFORM=xcb with an X server inside the namespace to measure against one.
 #include "app/quelmar.h"
 #include "main_window/window1.h"
+#include "windows/live_window.h"
 #include "common/device_simulator_client.h"
 #include "common/isolation.h"
 #include "common/test_hosts.h"
@@ -61,6 +62,7 @@ struct Run
 {
     double firstRequestMs = -1;
     double paintMs = -1;
+    double vendorTableMs = -1;
     double peakMb = -1;
 };
 
@@ -97,21 +99,27 @@ Run startOnce(const QString& program, const QStringList& arguments)
     for (const QByteArray& line : out.split('\n')) {
         if (line.startsWith("paint "))
             run.paintMs = double(line.mid(6).toLongLong() - start) / 1e6;
+        if (line.startsWith("vendor "))
+            run.vendorTableMs = double(line.mid(7).toLongLong() - start) / 1e6;
     }
     return run;
 }
 
 void report(benchmark::State& state, const std::vector<Run>& runs)
 {
-    std::vector<double> request, paint, peak;
+    std::vector<double> request, paint, vendor, peak;
     int paintedFirst = 0;
+    int paintedBeforeVendorTable = 0;
     for (const Run& r : runs) {
         request.push_back(r.firstRequestMs);
         peak.push_back(r.peakMb);
         if (r.paintMs >= 0) {
             paint.push_back(r.paintMs);
             paintedFirst += r.paintMs < r.firstRequestMs ? 1 : 0;
+            paintedBeforeVendorTable += r.vendorTableMs < 0 || r.paintMs < r.vendorTableMs ? 1 : 0;
         }
+        if (r.vendorTableMs >= 0)
+            vendor.push_back(r.vendorTableMs);
     }
     state.counters["first_request_ms_median"] = percentile(request, 0.5);
     state.counters["first_request_ms_min"] = percentile(request, 0.0);
@@ -119,8 +127,11 @@ void report(benchmark::State& state, const std::vector<Run>& runs)
     state.counters["peak_mb_max"] = percentile(peak, 1.0);
     if (!paint.empty()) {
         state.counters["paint_ms_median"] = percentile(paint, 0.5);
-        state.counters["painted_first"] = paintedFirst;
+        state.counters["painted_before_request"] = paintedFirst;
+        state.counters["painted_before_vendor_table"] = paintedBeforeVendorTable;
     }
+    if (!vendor.empty())
+        state.counters["vendor_table_ms_median"] = percentile(vendor, 0.5);
 }
 
 template <typename Start>
@@ -189,6 +200,19 @@ int startUpChild(int argc, char** argv)
     app.installEventFilter(&paints);
     std::unique_ptr<Window1> mainWindow;
     QTimer::singleShot(0, &app, [&mainWindow] { mainWindow.reset(Window1::Instance()); });
+    // Notes when the vendor table is there (its last row known), looking each millisecond.
+    QTimer vendorWatch;
+    vendorWatch.setTimerType(Qt::PreciseTimer);
+    vendorWatch.setInterval(1);
+    QObject::connect(&vendorWatch, &QTimer::timeout, &app, [&vendorWatch] {
+        const Window1* w = LiveWindow<Window1>::live();
+        if (w && w->MAC_Vendor_Last >= 0) {
+            vendorWatch.stop();
+            std::printf("vendor %lld\n", static_cast<long long>(monotonicNs()));
+            std::fflush(stdout);
+        }
+    });
+    vendorWatch.start();
     return app.exec();
 }
 

@@ -22,19 +22,20 @@ DeviceRowIndex::DeviceRowIndex(QTreeWidget* list)
         if (!from.parent().isValid() && from.column() == 0)
             rekey(from.row(), to.row());
     });
-    // Emptied as a whole (QTreeWidget::clear): every row goes, and a new list begins.
+    // Emptied as a whole (QTreeWidget::clear, the only reset of its model): every row goes,
+    // and a new list begins. (The model is reset once more as the list is destroyed.)
     connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
         m_rows.clear();
         m_keys.clear();
         ++m_generation;
     });
-    connect(model, &QAbstractItemModel::modelReset, this, [this] {
-        m_rows.clear();
-        m_keys.clear();
-        add(0, m_list->topLevelItemCount() - 1);
-    });
     // A sort or a move keeps the rows and their texts; only their places change.
     add(0, list->topLevelItemCount() - 1);
+}
+
+void DeviceRowIndex::detach()
+{
+    m_list->model()->disconnect(this);
 }
 
 QString DeviceRowIndex::keyOf(QStringView address)

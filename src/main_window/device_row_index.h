@@ -24,6 +24,9 @@ public:
     explicit DeviceRowIndex(QTreeWidget* list);
     Q_DISABLE_COPY_MOVE(DeviceRowIndex)
 
+    // Stops following the list: called before the list goes.
+    void detach();
+
     // The rows whose address is `address`, in no particular order.
     QList<QTreeWidgetItem*> rowsOf(QStringView address) const;
 

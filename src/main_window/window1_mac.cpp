@@ -147,6 +147,7 @@ void Window1::stopBackgroundWork()
 {
     m_macLookups->stop();
     m_vendorLoader->wait();
+    m_rowIndex->detach();
 }
 
 bool Window1::macCellsSettled() const
