@@ -20,17 +20,6 @@
 #include <QUdpSocket>
 
 namespace {
-QPushButton* makeBevelButton(QWidget* parent, const char* name, const QString& caption, const QString& tooltip)
-{
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setToolTip(tooltip);
-    button->setAutoDefault(false);
-    button->setDefault(false);
-    button->setCheckable(false);
-    button->setFocusPolicy(Qt::StrongFocus);
-    return button;
-}
 
 // Watches the application object for the quit event while a quit is asked for.
 class QuitWatch final : public QObject
@@ -93,7 +82,9 @@ Window1::Window1()
 Window1::~Window1()
 {
     stopBackgroundWork();
-    if (Thread_Bgnd_Ping1 && Thread_Bgnd_Ping1->isRunning()) {
+    // Also a worker that is just finishing (isRunning() is already false then) is waited for.
+    // A worker waiting for a message box gives up once asked to stop (platform::showMessage).
+    if (Thread_Bgnd_Ping1) {
         Thread_Bgnd_Ping1->requestInterruption();
         Thread_Bgnd_Ping1->wait();
     }
@@ -119,13 +110,8 @@ void Window1::adoptSecondaryWindow(SecondaryWindow* window)
 
 void Window1::Layout()
 {
-    setObjectName(QStringLiteral("Window1"));
-    setWindowTitle(QStringLiteral("Quelmar"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
-                   | Qt::WindowCloseButtonHint);
-    resize(DesignSize);
-    setMinimumSize(MinimumSize);
-    setMaximumSize(MaximumSize);
+    design::applyWindowDesign(this, "Window1", QStringLiteral("Quelmar"), design::FullTitleBar,
+                              DesignSize, MinimumSize, MaximumSize);
 }
 
 void Window1::CreateControls()
@@ -199,35 +185,36 @@ void Window1::CreateControls0()
     m_anchors.place(ComboBox_IP_Interfaces, {360, 20, 398, 22}, Top | Right);
     ComboBox_IP_Interfaces->installEventFilter(this);
 
-    BevelButton_Scan = makeBevelButton(this, "BevelButton_Scan", QStringLiteral("&Scan"),
+    BevelButton_Scan = makeButton(this, "BevelButton_Scan", QStringLiteral("&Scan"),
                                        QStringLiteral("Scan for Panasonic devices"));
     m_anchors.place(BevelButton_Scan, {20, 20, 110, 22}, Left | Top);
     connect(BevelButton_Scan, &QPushButton::clicked, this, [this] { BevelButton_Scan_Action(BevelButton_Scan); });
 
-    BevelButton_NetScan = makeBevelButton(this, "BevelButton_NetScan", QStringLiteral("Scan &all at ->"),
+    BevelButton_NetScan = makeButton(this, "BevelButton_NetScan", QStringLiteral("Scan &all at ->"),
                                           QStringLiteral("Scan for all IP devices in this IP segment"));
     m_anchors.place(BevelButton_NetScan, {263, 20, 94, 22}, Top | Right);
     connect(BevelButton_NetScan, &QPushButton::clicked, this,
             [this] { BevelButton_NetScan_Action(BevelButton_NetScan); });
 
-    BevelButton_ShowOwnIPs = makeBevelButton(this, "BevelButton_ShowOwnIPs", QStringLiteral("Show &Own IPs"),
+    BevelButton_ShowOwnIPs = makeButton(this, "BevelButton_ShowOwnIPs", QStringLiteral("Show &Own IPs"),
                                              QStringLiteral("Show IP addresses of this computer"));
     m_anchors.place(BevelButton_ShowOwnIPs, {876, 20, 94, 22}, Top | Right);
     connect(BevelButton_ShowOwnIPs, &QPushButton::clicked, this,
             [this] { BevelButton_ShowOwnIPs_Action(BevelButton_ShowOwnIPs); });
 
-    BevelButton_Info = makeBevelButton(this, "BevelButton_Info", QStringLiteral("&Info"),
+    BevelButton_Info = makeButton(this, "BevelButton_Info", QStringLiteral("&Info"),
                                        QStringLiteral("About Quelmar"));
     m_anchors.place(BevelButton_Info, {770, 284, 94, 22}, Right | Bottom);
     connect(BevelButton_Info, &QPushButton::clicked, this, [this] { BevelButton_Info_Action(BevelButton_Info); });
 
-    BevelButton_Quit = makeBevelButton(this, "BevelButton_Quit", QStringLiteral("  &Quit"),
+    BevelButton_Quit = makeButton(this, "BevelButton_Quit", QStringLiteral("  &Quit"),
                                        QStringLiteral("Close Quelmar"));
     m_anchors.place(BevelButton_Quit, {876, 284, 94, 22}, Right | Bottom);
     connect(BevelButton_Quit, &QPushButton::clicked, this, [this] { BevelButton_Quit_Action(BevelButton_Quit); });
 
     Thread_Bgnd_Ping1 = new PingThread(this);
     Thread_Bgnd_Ping1->setObjectName(QStringLiteral("Thread_Bgnd_Ping1"));
+    connect(Thread_Bgnd_Ping1, &QThread::finished, this, &Window1::pingThreadFinished);
 
     Timer_ChkThreads = new QTimer(this);
     Timer_ChkThreads->setObjectName(QStringLiteral("Timer_ChkThreads"));
@@ -235,7 +222,7 @@ void Window1::CreateControls0()
     Timer_ChkThreads->setSingleShot(false);
     connect(Timer_ChkThreads, &QTimer::timeout, this, [this] { Timer_ChkThreads_Action(Timer_ChkThreads); });
 
-    BevelButton_ipconfig = makeBevelButton(this, "BevelButton_ipconfig", QStringLiteral("ip&config"),
+    BevelButton_ipconfig = makeButton(this, "BevelButton_ipconfig", QStringLiteral("ip&config"),
                                            QStringLiteral("Show IP addresses of this computer"));
     m_anchors.place(BevelButton_ipconfig, {770, 20, 94, 22}, Top | Right);
     connect(BevelButton_ipconfig, &QPushButton::clicked, this,

@@ -1,15 +1,21 @@
 #pragma once
 
+#include "discovery/sweep_rules.h"
 #include "discovery/vendor_table.h"
 #include "windows/design.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QHostAddress>
+#include <QList>
+#include <QMutex>
 #include <QPointer>
 #include <QString>
 #include <QThread>
+#include <QVariantMap>
 #include <QWidget>
+
+#include <atomic>
 
 class QCheckBox;
 class QComboBox;
@@ -103,6 +109,8 @@ public:
     void BevelButton_Info_Action(QPushButton* button);
     void BevelButton_Quit_Action(QPushButton* button);
     void Thread_Bgnd_Ping1_Run(PingThread* thread);
+    // The worker posts no user-interface updates: nothing to do.
+    void Thread_Bgnd_Ping1_UserInterfaceUpdate(PingThread* thread, const QList<QVariantMap>& data);
     void Timer_ChkThreads_Action(QTimer* timer);
     void BevelButton_ipconfig_Action(QPushButton* button);
     void Event_Open();
@@ -134,6 +142,26 @@ public:
     // Whether every MAC lookup the device list asked for has been answered and its cells
     // filled, and the vendor file is loaded.
     bool macCellsSettled() const;
+
+    // The ping sweep's state, shared by the GUI thread and the sweep thread.
+    struct NetScanState
+    {
+        // The range text (the interface combo box's text at the start of the latest sweep)
+        // and the MAC and vendor check boxes as they stood then.
+        QString NetScanRange;
+        bool NetScanWithMAC = false;
+        bool NetScanWithVendor = false;
+        // The address of the current wake-up ping; empty until the first sweep.
+        QString NetScanCurrentIP;
+        // The neighbours that answered, in the order of the ARP output; as many as there are.
+        QList<discovery::SweepRow> NetScanResults;
+    };
+    // A copy of the sweep state, taken under its lock (from any thread).
+    NetScanState netScanState() const;
+    // The sweep has ended or was cancelled; set after the worker's last write.
+    std::atomic<bool> NetScanFinished{false};
+    // The controls that are disabled while a sweep runs, in the order they are disabled.
+    QList<QWidget*> NetScanLockedControls() const;
 
 Q_SIGNALS:
     // Raised as each scan begins, after a deferred request as well.
@@ -170,6 +198,16 @@ private:
     // every one that is not our own request come back.
     void takeAnswers(QUdpSocket* socket, int most);
 
+    // Ping sweep.
+    // Cancel of the please-wait window: the sweep ends at its harvest, when the worker has
+    // stopped or at the next tick of Timer_ChkThreads, whichever comes first.
+    void netScanCancelRequested();
+    // Starts the worker, or, while the previous (cancelled) one still winds down, as soon as
+    // it has ended: never two workers.
+    void startPingThread();
+    // The worker has ended (run on the GUI thread).
+    void pingThreadFinished();
+
     design::Anchors m_anchors{DesignSize};
     // Set while a quit is asked for, and kept once it was carried out: nothing more is sent then.
     bool m_quitting = false;
@@ -182,6 +220,12 @@ private:
     bool m_scanPending = false;
     // The addresses the latest scan's requests leave from.
     QList<QHostAddress> m_requestSources;
+
+    // Ping sweep: m_netScan is guarded by m_netScanMutex (one lock for the whole state, so
+    // a harvest never reads a row that the worker is writing).
+    mutable QMutex m_netScanMutex;
+    NetScanState m_netScan;
+    bool m_pingThreadStartPending = false;
 
     // The device list's rows by address, and its MAC lookups on a thread of their own.
     DeviceRowIndex* m_rowIndex = nullptr;

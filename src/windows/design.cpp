@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QPalette>
+#include <QPushButton>
 #include <QTextEdit>
 #include <QTreeWidget>
 
@@ -113,6 +114,29 @@ QString resourceText(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(file.readAll());
+}
+
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption, const QString& tooltip)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    if (!tooltip.isEmpty())
+        button->setToolTip(tooltip);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    button->setFocusPolicy(Qt::StrongFocus);
+    return button;
+}
+
+void applyWindowDesign(QWidget* window, const char* name, const QString& title, Qt::WindowFlags flags,
+                       QSize size, QSize minimum, QSize maximum)
+{
+    window->setObjectName(QLatin1String(name));
+    window->setWindowTitle(title);
+    window->setWindowFlags(flags);
+    window->resize(size);
+    window->setMinimumSize(minimum);
+    window->setMaximumSize(maximum);
 }
 
 } // namespace design

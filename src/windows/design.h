@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class QTextEdit;
+class QPushButton;
 class QTreeWidget;
 
 namespace design {
@@ -64,5 +65,20 @@ void setUpTextArea(QTextEdit* area, QColor text, QColor background);
 
 // A text compiled into the program (":/texts/..."), as it is stored; empty when it is missing.
 QString resourceText(const QString& path);
+
+// A push button as the windows' designs have them: never the default button (Return and
+// Escape press none), reached by Tab and by the mouse.
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption, const QString& tooltip = {});
+
+// The window-level design values: object name, title, title-bar buttons, size and its limits.
+void applyWindowDesign(QWidget* window, const char* name, const QString& title, Qt::WindowFlags flags,
+                       QSize size, QSize minimum, QSize maximum);
+
+// A title bar with the system menu, minimise, maximise and close boxes.
+inline constexpr Qt::WindowFlags FullTitleBar = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                                                | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
+// The title bar of the small secondary windows: a title and a close box only.
+inline constexpr Qt::WindowFlags CloseBoxOnly =
+    Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
 
 } // namespace design

@@ -32,18 +32,6 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, int pi
     label->setFocusPolicy(Qt::NoFocus);
     return label;
 }
-
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption, const QString& tooltip)
-{
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setToolTip(tooltip);
-    // Return and Escape press neither button.
-    button->setAutoDefault(false);
-    button->setDefault(false);
-    button->setFocusPolicy(Qt::StrongFocus);
-    return button;
-}
 } // namespace
 
 InfoWindow* InfoWindow::Instance()
@@ -57,7 +45,7 @@ QString InfoWindow::licenceText()
 }
 
 InfoWindow::InfoWindow()
-    : SecondaryWindow(LiveWindow<InfoWindow>::slot(), Activation::Ignored)
+    : SecondaryWindow(LiveWindow<InfoWindow>::slot(), Activation::Ignored, DesignSize)
 {
     Layout();
     CreateControls();
@@ -65,12 +53,8 @@ InfoWindow::InfoWindow()
 
 void InfoWindow::Layout()
 {
-    setObjectName(QStringLiteral("InfoWindow"));
-    setWindowTitle(QStringLiteral("Info"));
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    resize(DesignSize);
-    setMinimumSize(MinimumSize);
-    setMaximumSize(MaximumSize);
+    design::applyWindowDesign(this, "InfoWindow", QStringLiteral("Info"), design::CloseBoxOnly,
+                              DesignSize, MinimumSize, MaximumSize);
 }
 
 void InfoWindow::CreateControls()
@@ -168,12 +152,6 @@ void InfoWindow::Event_Open()
 {
     PlaceOverMainWindow();
     Lable_version->setText(App()->versionText());
-}
-
-void InfoWindow::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    m_anchors.apply(size());
 }
 
 bool InfoWindow::eventFilter(QObject* watched, QEvent* event)

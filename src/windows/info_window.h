@@ -1,6 +1,5 @@
 #pragma once
 
-#include "windows/design.h"
 #include "windows/secondary_window.h"
 
 class QLabel;
@@ -50,15 +49,10 @@ public:
     void Event_Open();
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Layout();
     void CreateControls();
-    // The design's control list (named _CreateControls0 in the design tool; a leading
-    // underscore and capital is reserved in C++).
     void CreateControls0();
-
-    design::Anchors m_anchors{DesignSize};
 };

@@ -20,8 +20,9 @@ CreationHook& creationHook()
 }
 } // namespace
 
-SecondaryWindow::SecondaryWindow(QPointer<QWidget>& liveSlot, Activation activation)
-    : m_liveSlot(&liveSlot)
+SecondaryWindow::SecondaryWindow(QPointer<QWidget>& liveSlot, Activation activation, QSize designSize)
+    : m_anchors(designSize)
+    , m_liveSlot(&liveSlot)
     , m_activation(activation)
 {
     // Registered before anything else, so that Instance() during creation finds this window.
@@ -77,4 +78,10 @@ void SecondaryWindow::closeEvent(QCloseEvent* event)
     // A closed window only waits for its deletion; from now on the accessor builds a new one.
     if (event->isAccepted() && *m_liveSlot == this)
         *m_liveSlot = nullptr;
+}
+
+void SecondaryWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_anchors.apply(size());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "windows/design.h"
+
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
@@ -11,6 +13,10 @@
 // it once closed), and each reports to the main window instead of reaching into it. The main
 // window learns of every secondary window as it is created (setCreationHook) and connects
 // to its signals; a window with nobody listening simply reports into the void.
+//
+// Each window builds itself as its design says: Layout() (the window's own values), then
+// CreateControls0(), the design's control list (the design tool's _CreateControls0: a leading
+// underscore and capital letter is reserved in C++).
 class SecondaryWindow : public QWidget
 {
     Q_OBJECT
@@ -46,8 +52,9 @@ Q_SIGNALS:
     void deactivated();
 
 protected:
-    // `liveSlot` is the class's LiveWindow slot.
-    SecondaryWindow(QPointer<QWidget>& liveSlot, Activation activation);
+    // `liveSlot` is the class's LiveWindow slot; `designSize` the size the controls' design
+    // rectangles are given for.
+    SecondaryWindow(QPointer<QWidget>& liveSlot, Activation activation, QSize designSize);
 
     // Centres the window over the main window's middle, main top + 85: left first (truncated
     // toward zero), then top; not clamped to the screen. Nothing happens without a main window.
@@ -55,6 +62,10 @@ protected:
 
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+    // Keeps the controls at their design distances to the edges they are anchored to.
+    design::Anchors m_anchors;
 
 private:
     QPointer<QWidget>* m_liveSlot;

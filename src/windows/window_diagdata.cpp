@@ -12,7 +12,7 @@ Window_DiagData* Window_DiagData::Instance()
 }
 
 Window_DiagData::Window_DiagData()
-    : SecondaryWindow(LiveWindow<Window_DiagData>::slot(), Activation::Handled)
+    : SecondaryWindow(LiveWindow<Window_DiagData>::slot(), Activation::Handled, DesignSize)
 {
     Layout();
     CreateControls();
@@ -20,12 +20,8 @@ Window_DiagData::Window_DiagData()
 
 void Window_DiagData::Layout()
 {
-    setObjectName(QStringLiteral("Window_DiagData"));
-    setWindowTitle(QStringLiteral("List of PC own IP addresses"));
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    resize(DesignSize);
-    setMinimumSize(DesignSize);
-    setMaximumSize(MaximumSize);
+    design::applyWindowDesign(this, "Window_DiagData", QStringLiteral("List of PC own IP addresses"),
+                              design::CloseBoxOnly, DesignSize, DesignSize, MaximumSize);
 }
 
 void Window_DiagData::CreateControls()
@@ -37,12 +33,7 @@ void Window_DiagData::CreateControls0()
 {
     using namespace design;
 
-    PushButton_close = new QPushButton(QStringLiteral("&Close"), this);
-    PushButton_close->setObjectName(QStringLiteral("PushButton_close"));
-    PushButton_close->setToolTip(QStringLiteral("Close this window"));
-    PushButton_close->setAutoDefault(false);
-    PushButton_close->setDefault(false);
-    PushButton_close->setFocusPolicy(Qt::StrongFocus);
+    PushButton_close = makeButton(this, "PushButton_close", QStringLiteral("&Close"), QStringLiteral("Close this window"));
     m_anchors.place(PushButton_close, {364, 145, 80, 22}, Right | Bottom);
     connect(PushButton_close, &QPushButton::clicked, this, [this] { PushButton_close_Action(PushButton_close); });
 
@@ -69,8 +60,3 @@ void Window_DiagData::Event_Activate()
     Q_EMIT refreshWanted();
 }
 
-void Window_DiagData::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    m_anchors.apply(size());
-}

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "windows/design.h"
 #include "windows/secondary_window.h"
 
 class QPushButton;
@@ -31,15 +30,8 @@ public:
     void PushButton_close_Action(QPushButton* button);
     void Event_Activate() override;
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     void Layout();
     void CreateControls();
-    // The design's control list (named _CreateControls0 in the design tool; a leading
-    // underscore and capital is reserved in C++).
     void CreateControls0();
-
-    design::Anchors m_anchors{DesignSize};
 };

@@ -16,7 +16,7 @@ QString Window_History::releaseHistory()
 }
 
 Window_History::Window_History()
-    : SecondaryWindow(LiveWindow<Window_History>::slot(), Activation::Handled)
+    : SecondaryWindow(LiveWindow<Window_History>::slot(), Activation::Handled, DesignSize)
 {
     Layout();
     CreateControls();
@@ -24,12 +24,8 @@ Window_History::Window_History()
 
 void Window_History::Layout()
 {
-    setObjectName(QStringLiteral("Window_History"));
-    setWindowTitle(QStringLiteral("History"));
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    resize(DesignSize);
-    setMinimumSize(MinimumSize);
-    setMaximumSize(MaximumSize);
+    design::applyWindowDesign(this, "Window_History", QStringLiteral("History"), design::CloseBoxOnly,
+                              DesignSize, MinimumSize, MaximumSize);
 }
 
 void Window_History::CreateControls()
@@ -41,12 +37,7 @@ void Window_History::CreateControls0()
 {
     using namespace design;
 
-    PushButton_close = new QPushButton(QStringLiteral("&Close"), this);
-    PushButton_close->setObjectName(QStringLiteral("PushButton_close"));
-    PushButton_close->setToolTip(QStringLiteral("Close this window"));
-    PushButton_close->setAutoDefault(false);
-    PushButton_close->setDefault(false);
-    PushButton_close->setFocusPolicy(Qt::StrongFocus);
+    PushButton_close = makeButton(this, "PushButton_close", QStringLiteral("&Close"), QStringLiteral("Close this window"));
     m_anchors.place(PushButton_close, {530, 263, 80, 22}, Right | Bottom);
     connect(PushButton_close, &QPushButton::clicked, this, [this] { PushButton_close_Action(PushButton_close); });
 
@@ -74,8 +65,3 @@ void Window_History::Event_Activate()
     Q_EMIT refreshWanted();
 }
 
-void Window_History::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    m_anchors.apply(size());
-}

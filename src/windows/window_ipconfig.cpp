@@ -28,7 +28,7 @@ Window_ipconfig* Window_ipconfig::Instance()
 }
 
 Window_ipconfig::Window_ipconfig()
-    : SecondaryWindow(LiveWindow<Window_ipconfig>::slot(), Activation::Ignored)
+    : SecondaryWindow(LiveWindow<Window_ipconfig>::slot(), Activation::Ignored, DesignSize)
 {
     Layout();
     CreateControls();
@@ -36,13 +36,8 @@ Window_ipconfig::Window_ipconfig()
 
 void Window_ipconfig::Layout()
 {
-    setObjectName(QStringLiteral("Window_ipconfig"));
-    setWindowTitle(QStringLiteral("ipconfig"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
-                   | Qt::WindowCloseButtonHint);
-    resize(DesignSize);
-    setMinimumSize(MinimumSize);
-    setMaximumSize(MaximumSize);
+    design::applyWindowDesign(this, "Window_ipconfig", QStringLiteral("ipconfig"), design::FullTitleBar,
+                              DesignSize, MinimumSize, MaximumSize);
 }
 
 void Window_ipconfig::CreateControls()
@@ -72,20 +67,12 @@ void Window_ipconfig::CreateControls0()
     connect(TextArea_ipconfig, &QTextEdit::customContextMenuRequested, this, &Window_ipconfig::showTextContextMenu);
     m_anchors.place(TextArea_ipconfig, {0, 0, 696, 846}, Left | Top | Right | Bottom);
 
-    PushButton_Refresh = new QPushButton(QStringLiteral("&Refresh"), this);
-    PushButton_Refresh->setObjectName(QStringLiteral("PushButton_Refresh"));
-    PushButton_Refresh->setAutoDefault(false);
-    PushButton_Refresh->setDefault(false);
-    PushButton_Refresh->setFocusPolicy(Qt::StrongFocus);
+    PushButton_Refresh = makeButton(this, "PushButton_Refresh", QStringLiteral("&Refresh"));
     m_anchors.place(PushButton_Refresh, {20, 858, 80, 22}, Left | Bottom);
     connect(PushButton_Refresh, &QPushButton::clicked, this,
             [this] { PushButton_Refresh_Action(PushButton_Refresh); });
 
-    PushButton_Close = new QPushButton(QStringLiteral("&Close"), this);
-    PushButton_Close->setObjectName(QStringLiteral("PushButton_Close"));
-    PushButton_Close->setAutoDefault(false);
-    PushButton_Close->setDefault(false);
-    PushButton_Close->setFocusPolicy(Qt::StrongFocus);
+    PushButton_Close = makeButton(this, "PushButton_Close", QStringLiteral("&Close"));
     m_anchors.place(PushButton_Close, {596, 858, 80, 22}, Right | Bottom);
     connect(PushButton_Close, &QPushButton::clicked, this, [this] { PushButton_Close_Action(PushButton_Close); });
 
@@ -145,8 +132,3 @@ void Window_ipconfig::showTextContextMenu(const QPoint& position)
         TextArea_ipconfig_ContextualMenuAction(TextArea_ipconfig, chosen);
 }
 
-void Window_ipconfig::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    m_anchors.apply(size());
-}

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "windows/design.h"
 #include "windows/secondary_window.h"
 
 class QAction;
@@ -41,16 +40,9 @@ public:
     // is and says so in a message box.
     void runIpconfig();
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     void Layout();
     void CreateControls();
-    // The design's control list (named _CreateControls0 in the design tool; a leading
-    // underscore and capital is reserved in C++).
     void CreateControls0();
     void showTextContextMenu(const QPoint& position);
-
-    design::Anchors m_anchors{DesignSize};
 };

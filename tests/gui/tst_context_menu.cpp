@@ -1,6 +1,7 @@
 // The device list's context menu: which row a command acts on, what each command does, and
 // that the menu always offers the same six entries.
 #include "common/isolation.h"
+#include "gui/menu_driver.h"
 #include "main_window/window1.h"
 
 #include <QAction>
@@ -93,59 +94,13 @@ private:
     bool m_released = false;
 };
 
-// Waits for the next popup menu, notes its captions and chooses the entry with `caption`, or
-// closes the menu without a choice when no entry has it. Runs inside the menu's own loop.
-class MenuDriver : public QObject
-{
-    Q_OBJECT
-public:
-    QStringList captions;
-    bool shown = false;
-
-    void chooseWhenShown(const QString& caption)
-    {
-        m_caption = caption;
-        captions.clear();
-        shown = false;
-        m_waiting.start();
-        QTimer::singleShot(10, this, &MenuDriver::poll);
-    }
-
-private:
-    void poll()
-    {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu) {
-            if (m_waiting.elapsed() < 5000)
-                QTimer::singleShot(10, this, &MenuDriver::poll);
-            return;
-        }
-        shown = true;
-        QAction* pick = nullptr;
-        for (QAction* action : menu->actions()) {
-            captions << action->text();
-            if (action->text() == m_caption)
-                pick = action;
-        }
-        if (pick) {
-            menu->setActiveAction(pick);
-            QTest::keyClick(menu, Qt::Key_Return);
-        } else {
-            QTest::keyClick(menu, Qt::Key_Escape);
-        }
-    }
-
-    QString m_caption;
-    QElapsedTimer m_waiting;
-};
-
 class TestContextMenu : public QObject
 {
     Q_OBJECT
 
 private:
     UrlCatcher m_catcher;
-    MenuDriver m_driver;
+    testsupport::MenuDriver m_driver;
 
     // The window shown and active, its list holding a row for each of `addresses`.
     static bool showWithRows(Window1& w, const QStringList& addresses)
