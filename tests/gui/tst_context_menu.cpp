@@ -129,7 +129,12 @@ private:
     // The menu key: the context menu goes to the widget with the keyboard focus.
     static void menuKey(Window1& w)
     {
+        // The key goes to the focus widget of the active window: on a loaded machine the
+        // window may not be active yet, and the key would reach no list.
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
         w.Listbox_IP_List->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(w.Listbox_IP_List->hasFocus());
         QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(), QPoint());
         QCoreApplication::sendEvent(w.windowHandle(), &event);
     }
