@@ -26,9 +26,9 @@ namespace {
 class TestUser final : public QObject
 {
 public:
-    explicit TestUser(const QString& specification)
+    explicit TestUser(const QString& order)
     {
-        const QStringList parts = specification.split(QLatin1Char('@'));
+        const QStringList parts = order.split(QLatin1Char('@'));
         m_action = parts.value(0);
         if (parts.value(1) == QLatin1String("stdin")) {
             m_waitForLine = true;
@@ -93,9 +93,9 @@ class TestUserPlugin final : public QGenericPlugin
     Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "test_user.json")
 
 public:
-    QObject* create(const QString& key, const QString& specification) override
+    QObject* create(const QString& key, const QString& order) override
     {
-        return key == QLatin1String("quelmartestuser") ? new TestUser(specification) : nullptr;
+        return key == QLatin1String("quelmartestuser") ? new TestUser(order) : nullptr;
     }
 };
 
