@@ -4,7 +4,26 @@
 #include <QString>
 #include <QStringView>
 
+#include <QList>
+
 namespace discovery {
+
+// Where a neighbour's line of "arp -a" holds its fields (counted from 0).
+inline constexpr qsizetype ArpAddressStart = 2; // character 3
+inline constexpr qsizetype ArpAddressWidth = 15;
+inline constexpr qsizetype ArpMacStart = 24; // character 25
+inline constexpr qsizetype ArpMacWidth = 17;
+
+// The lines of "arp -a" output that may describe neighbours: cut at LF (a CR before the LF
+// stays in its line), line 0 (the text before the first LF) left out.
+QList<QStringView> arpEntryLines(QStringView arpOutput);
+
+// Characters 3 to 17 of a neighbour's line, blanks kept (fewer where the line ends).
+QStringView arpAddressField(QStringView line);
+
+// The MAC text of a neighbour's line: characters 25 to 41 in upper case, empty when the line
+// ends before them or they name no MAC (isResolvedMac).
+QString arpLineMac(QStringView line);
 
 // Reads "arp -a" output, where a neighbour's line holds two blanks, its IPv4 address
 // left-aligned in characters 3 to 17 (counted from 1) and its MAC address with hyphens in
@@ -30,12 +49,9 @@ bool isResolvedMac(QStringView macField);
 class ArpTableIndex final
 {
 public:
-    ArpTableIndex() = default;
     explicit ArpTableIndex(QStringView arpOutput);
 
     QString macOf(QStringView address) const;
-    // Neighbour lines the output held (the first line of each address counts).
-    qsizetype size() const { return m_macs.size(); }
 
 private:
     // Address field (case-folded, blanks around it removed) -> the MAC text of its first line,

@@ -20,10 +20,16 @@ struct MacLookup
 // result, errorCode): a detached ping first gives the system cause to resolve the address
 // (not waited for, its result not read), then the neighbour table is read. No widget is
 // touched, so any thread may call it with a runner of its own.
+// The detached ping that gives the system cause to resolve `address`.
+inline QString resolvingPingCommand(const QString& address)
+{
+    return QStringLiteral("start /min ping ") + address + QStringLiteral(" -n 1");
+}
+
 template <typename Runner>
 MacLookup lookUpMac(Runner& runner, const QString& ipAddress)
 {
-    runner.execute(QStringLiteral("start /min ping ") + ipAddress + QStringLiteral(" -n 1"));
+    runner.execute(resolvingPingCommand(ipAddress));
     runner.execute(QStringLiteral("arp -a"));
     return {macFromArpOutput(runner.result(), ipAddress), runner.errorCode()};
 }
@@ -51,7 +57,7 @@ MacBurst lookUpMacs(Runner& runner, const QStringList& addresses, StopRequested 
             burst.stopped = true;
             return burst;
         }
-        runner.execute(QStringLiteral("start /min ping ") + address + QStringLiteral(" -n 1"));
+        runner.execute(resolvingPingCommand(address));
     }
     runner.execute(QStringLiteral("arp -a"));
     burst.arpErrorCode = runner.errorCode();

@@ -5,11 +5,6 @@
 namespace discovery {
 
 namespace {
-constexpr qsizetype AddressStart = 2; // character 3
-constexpr qsizetype AddressWidth = 15;
-constexpr qsizetype MacStart = 24; // character 25
-constexpr qsizetype MacWidth = 17;
-
 bool isDigit(QChar c)
 {
     return c >= u'0' && c <= u'9';
@@ -29,14 +24,6 @@ std::optional<int> strictNumber(QStringView text, int max)
     if (n > max)
         return std::nullopt;
     return n;
-}
-
-// Cuts `text` to at most `width` characters from `start` (fewer where the text ends).
-QStringView cut(QStringView text, qsizetype start, qsizetype width)
-{
-    if (text.size() <= start)
-        return {};
-    return text.sliced(start, qMin(width, text.size() - start));
 }
 } // namespace
 
@@ -66,28 +53,14 @@ QString sweepPingCommand(QStringView address)
     return line;
 }
 
-QList<QStringView> arpEntryLines(QStringView arpOutput)
-{
-    QList<QStringView> lines;
-    bool firstLine = true;
-    for (QStringView line : QStringTokenizer(arpOutput, u'\n')) {
-        if (firstLine) {
-            firstLine = false;
-            continue;
-        }
-        lines.append(line);
-    }
-    return lines;
-}
-
 std::optional<SweepCandidate> sweepCandidate(QStringView line, QStringView base)
 {
     if (base.isEmpty())
         return std::nullopt;
     const QString prefix = base.toString() + u'.';
-    if (line.indexOf(prefix) != AddressStart)
+    if (line.indexOf(prefix) != ArpAddressStart)
         return std::nullopt;
-    const QStringView field = cut(line, AddressStart, AddressWidth);
+    const QStringView field = arpAddressField(line);
 
     // The fourth field: digits right after the prefix, then nothing but filling blanks.
     const QStringView rest = field.sliced(prefix.size());
@@ -107,18 +80,16 @@ std::optional<SweepCandidate> sweepCandidate(QStringView line, QStringView base)
 
 QString macOfArpEntryLine(QStringView line)
 {
-    const QString mac = cut(line, MacStart, MacWidth).toString().toUpper();
-    if (isUnresolvedMac(mac))
-        return {};
-    const QStringView type = line.size() > MacStart + MacWidth ? line.sliced(MacStart + MacWidth).trimmed() : QStringView();
+    const qsizetype typeStart = ArpMacStart + ArpMacWidth;
+    const QStringView type = line.size() > typeStart ? line.sliced(typeStart).trimmed() : QStringView();
     if (type.startsWith(QLatin1StringView("invalid"), Qt::CaseInsensitive))
         return {};
-    return mac;
+    return arpLineMac(line);
 }
 
 bool isUnresolvedMac(QStringView mac)
 {
-    return mac.trimmed() == QLatin1StringView("00-00-00-00-00-00");
+    return !mac.trimmed().isEmpty() && !isResolvedMac(mac);
 }
 
 bool pingAnswered(QStringView pingOutput, QStringView address)

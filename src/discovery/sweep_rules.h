@@ -1,5 +1,7 @@
 #pragma once
 
+#include "discovery/arp_lookup.h"
+
 #include <QList>
 #include <QString>
 #include <QStringView>
@@ -44,10 +46,6 @@ QString sweepHostAddress(QStringView base, int host);
 // ping of an address field (whose filling blanks then stand before " -n").
 QString sweepPingCommand(QStringView address);
 
-// The lines of "arp -a" output that may describe neighbours: cut at LF (a CR before the LF
-// stays in its line), line 0 (the text before the first LF) left out.
-QList<QStringView> arpEntryLines(QStringView arpOutput);
-
 // A line of the ARP output that the sweep verifies.
 struct SweepCandidate
 {
@@ -62,12 +60,13 @@ struct SweepCandidate
 // 254.
 std::optional<SweepCandidate> sweepCandidate(QStringView line, QStringView base);
 
-// The MAC address of an ARP line: characters 25 to 41 in upper case. A neighbour entry that
-// was never resolved (all zeros, or of the type "invalid") has no MAC: empty.
+// The MAC address of an ARP line: characters 25 to 41 in upper case (arpLineMac). A neighbour
+// entry that was never resolved (no MAC in its field, or of the type "invalid") has no MAC:
+// empty.
 QString macOfArpEntryLine(QStringView line);
 
-// Whether a MAC address text stands for no MAC at all: six zero pairs, as an unresolved
-// neighbour entry prints it.
+// Whether a MAC field that holds something stands for no MAC at all (zeros and separators
+// only, as an unresolved neighbour entry prints it); an empty field is not such a text.
 bool isUnresolvedMac(QStringView mac);
 
 // Whether a ping's output shows a reply from `address`: a line names the address as a whole

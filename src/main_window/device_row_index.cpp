@@ -1,5 +1,7 @@
 #include "main_window/device_row_index.h"
 
+#include "discovery/vendor_table.h"
+
 #include <QAbstractItemModel>
 #include <QTreeWidget>
 
@@ -8,7 +10,8 @@ DeviceRowIndex::DeviceRowIndex(QTreeWidget* list)
     , m_list(list)
 {
     QAbstractItemModel* model = list->model();
-    // Only top-level rows are devices; the list has no others.
+    // Only top-level rows are devices; the list has no others. A sort or a move keeps the rows
+    // and their texts (only their places change), so neither is followed.
     connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent, int first, int last) {
         if (!parent.isValid())
             add(first, last);
@@ -29,7 +32,7 @@ DeviceRowIndex::DeviceRowIndex(QTreeWidget* list)
         m_keys.clear();
         ++m_generation;
     });
-    // A sort or a move keeps the rows and their texts; only their places change.
+    // The rows already in the list.
     add(0, list->topLevelItemCount() - 1);
 }
 
@@ -40,12 +43,7 @@ void DeviceRowIndex::detach()
 
 QString DeviceRowIndex::keyOf(QStringView address)
 {
-    QString key = address.toString();
-    for (QChar& c : key) {
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() - u'A' + u'a');
-    }
-    return key;
+    return discovery::asciiUpper(address);
 }
 
 QList<QTreeWidgetItem*> DeviceRowIndex::rowsOf(QStringView address) const

@@ -30,6 +30,7 @@ class SecondaryWindow;
 class DeviceRowIndex;
 class MacLookupWorker;
 class VendorTableLoader;
+struct VendorFileRead;
 
 namespace platform {
 struct InterfaceAddress;
@@ -189,8 +190,11 @@ private:
     void setUpBackgroundWork();
     void stopBackgroundWork();
     QString listedMac(const QString& ip);
+    QHash<QString, QString>& currentListedMacs();
     void lookUpMacLater(const QString& ip);
     void takeMacReadings();
+    QString vendorFileToLoad();
+    bool adoptVendorFile(const VendorFileRead& read);
     void startLoadingVendorFile();
     void vendorFileLoaded();
 

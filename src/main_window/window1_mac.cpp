@@ -37,9 +37,9 @@ QString vendorFilePath()
 }
 } // namespace
 
-// The lookup as one call: ping, then read the table, on the calling thread. The device list
-// no longer calls it (its rows are filled by MacLookupWorker, off the GUI thread); the lookup
-// itself is discovery::lookUpMac, which the sweep thread calls directly.
+// The lookup as one call: ping, then read the table, on the calling thread; the sweep thread
+// calls it for each neighbour whose vendor it lists. The device list's rows are filled by
+// MacLookupWorker instead, off the GUI thread, a burst of answers at a time.
 QString Window1::GetSingleMAC(const QString& ipAddress)
 {
     platform::ShellCommandRunner runner;
@@ -68,31 +68,47 @@ const discovery::VendorTable& Window1::MAC_Vendor_Table() const
     return table ? *table : none;
 }
 
+// Starts a load afresh: no table until it is done. Says so when the file is not there, as the
+// window opens; the path to read, or empty when there is nothing to read.
+QString Window1::vendorFileToLoad()
+{
+    MAC_Vendor_Last = -1;
+    m_vendorTables.publish(nullptr);
+    const QString path = vendorFilePath();
+    if (path.isEmpty())
+        return {};
+    if (!QFileInfo::exists(path)) {
+        platform::showMessage(QDir::toNativeSeparators(path) + QStringLiteral(" does not exist."));
+        return {};
+    }
+    return path;
+}
+
+// Takes a finished read. A file that is there but cannot be read leaves the vendor column just
+// as empty as a missing one: say so the same way.
+bool Window1::adoptVendorFile(const VendorFileRead& read)
+{
+    if (read.unreadable || !read.table) {
+        MAC_Vendor_Last = -1;
+        platform::showMessage(QDir::toNativeSeparators(read.path) + QStringLiteral(" cannot be read."));
+        return false;
+    }
+    MAC_Vendor_Last = int(read.table->size()) - 1;
+    return true;
+}
+
 // Loads the file now, on the calling thread.
 void Window1::get_MAC_CSV_file()
 {
     // A load under way ends first, and is dropped: this one replaces it.
     m_vendorLoader->wait();
     m_vendorLoader->acknowledge();
-    MAC_Vendor_Last = -1;
-    m_vendorTables.publish(nullptr);
-
-    const QString path = vendorFilePath();
+    const QString path = vendorFileToLoad();
     if (path.isEmpty())
         return;
-    if (!QFileInfo::exists(path)) {
-        platform::showMessage(QDir::toNativeSeparators(path) + QStringLiteral(" does not exist."));
-        return;
-    }
     const VendorFileRead read = readVendorFile(path);
-    // A file that is there but cannot be read leaves the vendor column just as empty as a
-    // missing one: say so the same way.
-    if (read.unreadable) {
-        platform::showMessage(QDir::toNativeSeparators(read.path) + QStringLiteral(" cannot be read."));
-        return;
-    }
-    m_vendorTables.publish(read.table);
-    MAC_Vendor_Last = int(read.table->size()) - 1;
+    if (adoptVendorFile(read))
+        m_vendorTables.publish(read.table);
 }
 
 // What get_MAC_CSV_file does as the window opens, but with the reading and parsing on a thread
@@ -100,16 +116,9 @@ void Window1::get_MAC_CSV_file()
 // there is asked at once, so its message still comes as the window opens.
 void Window1::startLoadingVendorFile()
 {
-    MAC_Vendor_Last = -1;
-    m_vendorTables.publish(nullptr);
-    const QString path = vendorFilePath();
-    if (path.isEmpty())
-        return;
-    if (!QFileInfo::exists(path)) {
-        platform::showMessage(QDir::toNativeSeparators(path) + QStringLiteral(" does not exist."));
-        return;
-    }
-    m_vendorLoader->start(path);
+    const QString path = vendorFileToLoad();
+    if (!path.isEmpty())
+        m_vendorLoader->start(path);
 }
 
 void Window1::vendorFileLoaded()
@@ -117,12 +126,8 @@ void Window1::vendorFileLoaded()
     if (!m_vendorLoader->pending())
         return; // replaced by a load made since
     const VendorFileRead read = m_vendorLoader->acknowledge();
-    if (read.unreadable || !read.table) {
-        MAC_Vendor_Last = -1;
-        platform::showMessage(QDir::toNativeSeparators(read.path) + QStringLiteral(" cannot be read."));
+    if (!adoptVendorFile(read))
         return;
-    }
-    MAC_Vendor_Last = int(read.table->size()) - 1;
     // Rows that asked for their vendor before the table was there.
     for (int r = 0; r < Listbox_IP_List->topLevelItemCount(); ++r) {
         QTreeWidgetItem* item = Listbox_IP_List->topLevelItem(r);
@@ -155,14 +160,21 @@ bool Window1::macCellsSettled() const
     return m_macLookups->idle() && !m_vendorLoader->pending();
 }
 
-// The MAC found for `ip` by a lookup for the current device list; empty when none has been.
-QString Window1::listedMac(const QString& ip)
+// The MACs found by lookups for the current device list, by address key; those of an earlier
+// list are dropped.
+QHash<QString, QString>& Window1::currentListedMacs()
 {
     if (m_listedMacsList != m_rowIndex->generation()) {
         m_listedMacs.clear();
         m_listedMacsList = m_rowIndex->generation();
     }
-    return m_listedMacs.value(DeviceRowIndex::keyOf(ip));
+    return m_listedMacs;
+}
+
+// The MAC found for `ip` by a lookup for the current device list; empty when none has been.
+QString Window1::listedMac(const QString& ip)
+{
+    return currentListedMacs().value(DeviceRowIndex::keyOf(ip));
 }
 
 void Window1::lookUpMacLater(const QString& ip)
@@ -181,8 +193,7 @@ void Window1::takeMacReadings()
         for (const MacLookupWorker::Found& found : std::as_const(reading.found)) {
             if (found.list != m_rowIndex->generation() || found.mac.isEmpty())
                 continue;
-            listedMac(found.address); // drops the MACs of an earlier list
-            m_listedMacs.insert(DeviceRowIndex::keyOf(found.address), found.mac);
+            currentListedMacs().insert(DeviceRowIndex::keyOf(found.address), found.mac);
             const QList<QTreeWidgetItem*> rows = m_rowIndex->rowsOf(found.address);
             for (QTreeWidgetItem* item : rows) {
                 const int wants = item->data(0, MacCellsRole).toInt();

@@ -1,6 +1,7 @@
 // The device list's context menu: copy a device's address or open one of its web pages.
 #include "main_window/window1.h"
 
+#include "discovery/web_address.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -52,10 +53,8 @@ const DeviceCommand* commandFor(const QString& caption)
 // not make a plain web address of a host (stray characters, an embedded login, no host).
 QUrl pageUrl(const DeviceCommand& command, const QString& address)
 {
-    QUrl url(command.scheme + address + command.path, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty())
-        return {};
-    return url;
+    const QUrl url = discovery::webPageUrl(command.scheme + address + command.path);
+    return url.userInfo().isEmpty() ? url : QUrl();
 }
 
 } // namespace

@@ -151,13 +151,9 @@ void Window1::Thread_Bgnd_Ping1_Run(PingThread* thread)
                 // The vendor of the MAC that a fresh lookup of the address finds; a neighbour
                 // without a MAC has none to look up.
                 if (start.NetScanWithVendor && !row.mac.isEmpty()) {
-                    platform::ShellCommandRunner lookupRunner;
-                    const discovery::MacLookup found = discovery::lookUpMac(lookupRunner, candidate->addressField);
-                    if (found.arpErrorCode != 0)
-                        platform::showMessage(QStringLiteral("Error in shell_cmd = 'arp -a '")
-                                              + QString::number(found.arpErrorCode));
-                    if (!discovery::isUnresolvedMac(found.mac))
-                        row.vendor = Get_MAC_vendor(found.mac);
+                    const QString mac = GetSingleMAC(candidate->addressField);
+                    if (!mac.isEmpty())
+                        row.vendor = Get_MAC_vendor(mac);
                 }
             }
             if (!write([&] { m_netScan.NetScanResults.append(row); }))

@@ -12,8 +12,9 @@ namespace platform {
 // then reported; anything else names why it did not (ShellCommandRunner::Error*). exitStatus
 // is the command's own verdict: 0 = success, anything else = the command reports a failure
 // (a ping without any reply, an "arp -a" with an empty table, a refused line, a shell
-// command's non-zero exit); -1 when the run was stopped at its run limit, could not be
-// started or was ended by a crash or signal.
+// command's non-zero exit); -1 when the command interpreter could not be started, the run
+// was stopped at its run limit or ended by a crash or signal. A stand-in ping that cannot
+// send at all reports ErrorNotStarted with exit status 1.
 struct CommandResult
 {
     QString output;     // standard output and standard error, as text with the command's CR LF line ends

@@ -108,6 +108,13 @@ void setUpTextArea(QTextEdit* area, QColor text, QColor background)
     area->setFocusPolicy(Qt::StrongFocus);
 }
 
+void setUpReadOnlyTextArea(QTextEdit* area)
+{
+    setUpTextArea(area, Qt::black, Qt::white);
+    area->setReadOnly(true);
+    area->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+}
+
 QString resourceText(const QString& path)
 {
     QFile file(path);

@@ -64,6 +64,10 @@ void showInFront(QWidget* window);
 void setUpTextArea(QTextEdit* area, QColor text, QColor background);
 
 // A text compiled into the program (":/texts/..."), as it is stored; empty when it is missing.
+// A read-only text area of the windows' look, black on white, whose text the user may still
+// select with the mouse or the keyboard and copy.
+void setUpReadOnlyTextArea(QTextEdit* area);
+
 QString resourceText(const QString& path);
 
 // A push button as the windows' designs have them: never the default button (Return and

@@ -57,11 +57,6 @@ void InfoWindow::Layout()
                               DesignSize, MinimumSize, MaximumSize);
 }
 
-void InfoWindow::CreateControls()
-{
-    CreateControls0();
-}
-
 void InfoWindow::CreateControls0()
 {
     using namespace design;
@@ -109,9 +104,7 @@ void InfoWindow::CreateControls0()
     TextArea1 = new QTextEdit(this);
     TextArea1->setObjectName(QStringLiteral("TextArea1"));
     TextArea1->setToolTip(QStringLiteral("MIT Licence"));
-    setUpTextArea(TextArea1, Qt::black, Qt::white);
-    TextArea1->setReadOnly(true);
-    TextArea1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setUpReadOnlyTextArea(TextArea1);
     TextArea1->setPlainText(licenceText());
     m_anchors.place(TextArea1, {20, 135, 478, 231}, Left | Top | Right | Bottom);
 

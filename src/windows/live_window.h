@@ -30,8 +30,8 @@ public:
         return window;
     }
 
-    // The slot itself: windows hand it to the shared secondary-window base, which enters
-    // and leaves it.
+    // The slot itself: windows hand it to the shared secondary-window base, which stores
+    // itself in it and clears it.
     static QPointer<QWidget>& slot()
     {
         static QPointer<QWidget> window;

@@ -36,6 +36,11 @@ SecondaryWindow::SecondaryWindow(QPointer<QWidget>& liveSlot, Activation activat
 
 SecondaryWindow::~SecondaryWindow()
 {
+    leaveLiveSlot();
+}
+
+void SecondaryWindow::leaveLiveSlot()
+{
     if (*m_liveSlot == this)
         *m_liveSlot = nullptr;
 }
@@ -76,8 +81,8 @@ void SecondaryWindow::closeEvent(QCloseEvent* event)
 {
     QWidget::closeEvent(event);
     // A closed window only waits for its deletion; from now on the accessor builds a new one.
-    if (event->isAccepted() && *m_liveSlot == this)
-        *m_liveSlot = nullptr;
+    if (event->isAccepted())
+        leaveLiveSlot();
 }
 
 void SecondaryWindow::resizeEvent(QResizeEvent* event)

@@ -15,8 +15,8 @@
 // to its signals; a window with nobody listening simply reports into the void.
 //
 // Each window builds itself as its design says: Layout() (the window's own values), then
-// CreateControls0(), the design's control list (the design tool's _CreateControls0: a leading
-// underscore and capital letter is reserved in C++).
+// CreateControls(), which runs its CreateControls0(), the design's control list (the design
+// tool's _CreateControls0: a leading underscore and capital letter is reserved in C++).
 class SecondaryWindow : public QWidget
 {
     Q_OBJECT
@@ -60,6 +60,10 @@ protected:
     // toward zero), then top; not clamped to the screen. Nothing happens without a main window.
     void PlaceOverMainWindow();
 
+    // Builds the controls: the design's control list of the window's class.
+    void CreateControls() { CreateControls0(); }
+    virtual void CreateControls0() = 0;
+
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -68,6 +72,9 @@ protected:
     design::Anchors m_anchors;
 
 private:
+    // Takes the window out of its class's live slot, if it still stands there.
+    void leaveLiveSlot();
+
     QPointer<QWidget>* m_liveSlot;
     Activation m_activation;
     std::function<QRect()> m_mainGeometry;

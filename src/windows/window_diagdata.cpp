@@ -24,11 +24,6 @@ void Window_DiagData::Layout()
                               design::CloseBoxOnly, DesignSize, DesignSize, MaximumSize);
 }
 
-void Window_DiagData::CreateControls()
-{
-    CreateControls0();
-}
-
 void Window_DiagData::CreateControls0()
 {
     using namespace design;

@@ -32,6 +32,5 @@ public:
 
 private:
     void Layout();
-    void CreateControls();
-    void CreateControls0();
+    void CreateControls0() override;
 };

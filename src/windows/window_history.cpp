@@ -28,11 +28,6 @@ void Window_History::Layout()
                               DesignSize, MinimumSize, MaximumSize);
 }
 
-void Window_History::CreateControls()
-{
-    CreateControls0();
-}
-
 void Window_History::CreateControls0()
 {
     using namespace design;
@@ -44,11 +39,7 @@ void Window_History::CreateControls0()
     TextArea1 = new QTextEdit(this);
     TextArea1->setObjectName(QStringLiteral("TextArea1"));
     TextArea1->setToolTip(QStringLiteral("Releases history"));
-    setUpTextArea(TextArea1, Qt::black, Qt::white);
-    TextArea1->setReadOnly(true);
-    // Read-only, but the user may still select with the mouse or the keyboard and copy.
-    TextArea1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    TextArea1->setAcceptRichText(true);
+    setUpReadOnlyTextArea(TextArea1);
     TextArea1->setPlainText(releaseHistory());
     m_anchors.place(TextArea1, {20, 20, 590, 231}, Left | Top | Right | Bottom);
 

@@ -34,6 +34,5 @@ public:
 
 private:
     void Layout();
-    void CreateControls();
-    void CreateControls0();
+    void CreateControls0() override;
 };

@@ -40,11 +40,6 @@ void Window_ipconfig::Layout()
                               DesignSize, MinimumSize, MaximumSize);
 }
 
-void Window_ipconfig::CreateControls()
-{
-    CreateControls0();
-}
-
 void Window_ipconfig::CreateControls0()
 {
     using namespace design;

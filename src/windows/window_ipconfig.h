@@ -42,7 +42,6 @@ public:
 
 private:
     void Layout();
-    void CreateControls();
-    void CreateControls0();
+    void CreateControls0() override;
     void showTextContextMenu(const QPoint& position);
 };

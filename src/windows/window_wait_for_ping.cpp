@@ -37,18 +37,12 @@ Window_Wait_for_Ping::Window_Wait_for_Ping()
 
 void Window_Wait_for_Ping::Layout()
 {
-    setObjectName(QStringLiteral("Window_Wait_for_Ping"));
-    setWindowTitle(QStringLiteral("Please wait"));
-    // Movable (a title bar) but without close, minimise or maximise buttons; while it is
-    // shown the other windows take no input, yet show() returns at once.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    // Movable (a title bar) but without close, minimise or maximise buttons, and of one size;
+    // while it is shown the other windows take no input, yet show() returns at once.
+    design::applyWindowDesign(this, "Window_Wait_for_Ping", QStringLiteral("Please wait"),
+                              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint, DesignSize, DesignSize,
+                              DesignSize);
     setWindowModality(Qt::ApplicationModal);
-    setFixedSize(DesignSize);
-}
-
-void Window_Wait_for_Ping::CreateControls()
-{
-    CreateControls0();
 }
 
 void Window_Wait_for_Ping::CreateControls0()

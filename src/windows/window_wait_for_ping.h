@@ -41,6 +41,5 @@ protected:
 
 private:
     void Layout();
-    void CreateControls();
-    void CreateControls0();
+    void CreateControls0() override;
 };
