@@ -12,6 +12,7 @@
 #include "common/device_simulator_client.h"
 #include "common/isolation.h"
 #include "common/test_hosts.h"
+#include "statistics.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -36,14 +37,6 @@ namespace {
 QTemporaryDir* g_work = nullptr; // the working folder the program starts in
 testsupport::TestHost* g_host = nullptr;
 testsupport::DeviceSimulator* g_simulator = nullptr;
-
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return -1;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, size_t(p * double(values.size())))];
-}
 
 // Peak resident memory of a running process, in MB.
 double peakMemoryMb(qint64 pid)
@@ -192,6 +185,11 @@ private:
 // The program's start-up, as its main() does it.
 int startUpChild(int argc, char** argv)
 {
+    // The opening scan broadcasts: never outside an isolated namespace.
+    if (const QString problem = testsupport::isolationProblem(); !problem.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(problem));
+        return 2;
+    }
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     Q_UNUSED(argc);

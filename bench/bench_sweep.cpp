@@ -7,6 +7,7 @@
 //                   run it on an idle machine)
 //   press_ms     the press handler alone (shows the window, empties the list, starts the worker)
 //   SWEEP_GAPS=1 in the environment prints every gap above 5 ms with its time since the press
+#include "common/isolation.h"
 #include "common/test_lan.h"
 #include "main_window/window1.h"
 #include "platform/message_box.h"
@@ -18,7 +19,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QNetworkInterface>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -38,24 +38,10 @@ std::unique_ptr<testsupport::TestLan> silentLan;
 std::unique_ptr<testsupport::TestLan> busyLan;
 std::unique_ptr<QTemporaryDir> workDir;
 
-bool isolated()
-{
-    if (qEnvironmentVariable("QUELMAR_ISOLATED") != QLatin1String("1"))
-        return false;
-    const auto interfaces = QNetworkInterface::allInterfaces();
-    for (const QNetworkInterface& iface : interfaces) {
-        if (iface.flags().testFlag(QNetworkInterface::IsLoopBack) || iface.name().startsWith(QLatin1String("qm")))
-            continue;
-        if (iface.flags().testFlag(QNetworkInterface::IsUp) || !iface.addressEntries().isEmpty())
-            return false;
-    }
-    return true;
-}
-
 bool makeLans()
 {
-    if (!isolated()) {
-        std::fprintf(stderr, "Not isolated: run this benchmark through scripts/isolated (scripts/bench).\n");
+    if (const QString problem = testsupport::isolationProblem(); !problem.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(problem));
         return false;
     }
     QString error;

@@ -15,6 +15,7 @@
 #include "common/device_simulator_client.h"
 #include "common/isolation.h"
 #include "common/test_hosts.h"
+#include "statistics.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -61,15 +62,6 @@ struct Lan;
 // The test hosts of the scan benchmarks, by number of devices; made on first use, removed
 // before the application object goes.
 std::map<int, std::unique_ptr<Lan>>* g_lans = nullptr;
-
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return -1;
-    std::sort(values.begin(), values.end());
-    const size_t i = std::min(values.size() - 1, size_t(p * double(values.size())));
-    return values[i];
-}
 
 bool runIp(const QStringList& args)
 {
@@ -482,9 +474,12 @@ int floodSender(int rate, int seconds, const char* target, int port, int count, 
     clock_gettime(CLOCK_MONOTONIC, &next);
     const long stepNs = 1000000000L / rate;
     const long total = long(rate) * seconds;
+    long sent = 0;
     for (long n = 0; n < total; ++n) {
-        ::sendto(sockets[size_t(n % count)], payload.constData(), size_t(payload.size()), 0,
-                 reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        if (::sendto(sockets[size_t(n % count)], payload.constData(), size_t(payload.size()), 0,
+                     reinterpret_cast<const sockaddr*>(&to), sizeof to)
+            == payload.size())
+            ++sent;
         next.tv_nsec += stepNs;
         if (next.tv_nsec >= 1000000000L) {
             next.tv_nsec -= 1000000000L;
@@ -492,7 +487,7 @@ int floodSender(int rate, int seconds, const char* target, int port, int count, 
         }
         clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
     }
-    std::printf("sent %ld\n", total);
+    std::printf("sent %ld\n", sent);
     return 0;
 }
 
@@ -535,6 +530,7 @@ void BM_AnswerFlood(benchmark::State& state)
         QObject::connect(w.Listbox_IP_List->model(), &QAbstractItemModel::rowsInserted, &counter,
                          [&listed](const QModelIndex&, int first, int last) { listed += last - first + 1; });
         TickWatch ticks;
+        long sent = 0;
         for (auto _ : state) {
             QProcess* sender = host.spawn({QCoreApplication::applicationFilePath(), QStringLiteral("--flood-sender"),
                                            QString::number(FloodRate), QString::number(seconds), host.localAddress(),
@@ -545,6 +541,11 @@ void BM_AnswerFlood(benchmark::State& state)
             const qint64 start = monotonicNs();
             runEventsUntil([sender] { return sender->state() == QProcess::NotRunning; }, (seconds + 10) * 1000);
             const qint64 sendingEnded = monotonicNs();
+            // The sender's own count of the datagrams that left ("sent N").
+            const QByteArray report = sender->readAllStandardOutput();
+            const qsizetype at = report.lastIndexOf("sent ");
+            if (at >= 0)
+                sent += report.mid(at + 5).trimmed().toLong();
             // Whatever still waits in the sockets is read now.
             runEventsUntil([&] { return !w.UDPSocket1->hasPendingDatagrams(); }, 30000);
             runEventsUntil([] { return false; }, 500);
@@ -565,7 +566,7 @@ void BM_AnswerFlood(benchmark::State& state)
         state.counters["unique_rows"] = double(unique.size());
         state.counters["rows_with_mac"] = withMac;
         state.counters["answers_listed"] = double(listed);
-        state.counters["answers_sent"] = double(FloodRate) * seconds;
+        state.counters["answers_sent"] = double(sent);
         state.counters["messages"] = messages;
     }
     platform::setMessageHook(nullptr);
@@ -648,9 +649,15 @@ bool prepareWorkFolder()
 
 int main(int argc, char** argv)
 {
-    if (argc == 8 && qstrcmp(argv[1], "--flood-sender") == 0)
+    if (argc == 8 && qstrcmp(argv[1], "--flood-sender") == 0) {
+        // Started inside a test host; run any other way it must not send anything.
+        if (const QString problem = testsupport::isolationProblem(); !problem.isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(problem));
+            return 2;
+        }
         return floodSender(atoi(argv[2]), atoi(argv[3]), argv[4], atoi(argv[5]), atoi(argv[6]),
                            QByteArray::fromHex(argv[7]));
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

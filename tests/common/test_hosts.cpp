@@ -1,4 +1,5 @@
 #include "common/test_hosts.h"
+#include "common/isolation.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -60,8 +61,8 @@ TestHost::~TestHost()
 
 bool TestHost::start(QString* error)
 {
-    if (qEnvironmentVariable("QUELMAR_ISOLATED") != QLatin1String("1")) {
-        *error = QStringLiteral("test hosts are made only inside an isolated namespace (scripts/isolated)");
+    if (const QString problem = isolationProblem(); !problem.isEmpty()) {
+        *error = problem;
         return false;
     }
     const QString ip = QStringLiteral("ip");

@@ -1,4 +1,5 @@
 #include "common/test_lan.h"
+#include "common/isolation.h"
 #include "common/test_hosts.h"
 
 #include <QCoreApplication>
@@ -32,8 +33,8 @@ bool TestLan::ip(const QStringList& args, QString* error)
 
 bool TestLan::start(QString* error)
 {
-    if (qEnvironmentVariable("QUELMAR_ISOLATED") != QLatin1String("1")) {
-        *error = QStringLiteral("test LANs are made only inside an isolated namespace (scripts/isolated)");
+    if (const QString problem = isolationProblem(); !problem.isEmpty()) {
+        *error = problem;
         return false;
     }
     if (!ip({QStringLiteral("link"), QStringLiteral("add"), m_bridge, QStringLiteral("type"), QStringLiteral("bridge")},

@@ -2,6 +2,8 @@
 // window when it is made; its design, its link, its buttons and the history it opens.
 #include "app/quelmar.h"
 #include "common/isolation.h"
+#include "common/top_level_windows.h"
+#include "common/url_catcher.h"
 #include "gui/offscreen_screen.h"
 #include "main_window/window1.h"
 #include "windows/info_window.h"
@@ -21,16 +23,6 @@
 #include <memory>
 
 namespace {
-template <typename W>
-int aliveOf()
-{
-    int count = 0;
-    const auto widgets = QApplication::topLevelWidgets();
-    for (QWidget* w : widgets)
-        count += qobject_cast<W*>(w) != nullptr ? 1 : 0;
-    return count;
-}
-
 // Left of a box of the design width centred over the main window, computed in floating point
 // and truncated toward zero; top is main top + 85.
 QPoint placedOver(QPoint mainPosition, int mainWidth)
@@ -49,15 +41,7 @@ void sendMouse(QWidget* widget, QEvent::Type type)
 } // namespace
 
 // Receives the URLs the program asks the desktop to open, so no browser is started.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QStringList urls;
-
-public Q_SLOTS:
-    void open(const QUrl& url) { urls << url.toString(); }
-};
+using testsupport::UrlCatcher;
 
 class TestAboutBox : public QObject
 {
@@ -228,10 +212,10 @@ private Q_SLOTS:
 
     void infoOpensOneBoxOverTheMainWindowWithTheVersionText()
     {
-        QCOMPARE(aliveOf<InfoWindow>(), 0);
+        QCOMPARE(int(testsupport::topLevelWindows<InfoWindow>().size()), 0);
         pressInfo();
         InfoWindow* box = InfoWindow::Instance();
-        QCOMPARE(aliveOf<InfoWindow>(), 1);
+        QCOMPARE(int(testsupport::topLevelWindows<InfoWindow>().size()), 1);
         QVERIFY(box->isVisible());
         QTRY_COMPARE(box->pos(), placedOver(QPoint(100, 50), 990));
         QCOMPARE(box->Lable_version->text(), QStringLiteral("1.4.2 - 02. Apr. 2023"));
@@ -244,7 +228,7 @@ private Q_SLOTS:
         QVERIFY(moveMain(QPoint(300, 200)));
         pressInfo();
         QCOMPARE(InfoWindow::Instance(), box);
-        QCOMPARE(aliveOf<InfoWindow>(), 1);
+        QCOMPARE(int(testsupport::topLevelWindows<InfoWindow>().size()), 1);
         QCOMPARE(box->pos(), QPoint(7, 8));
         QCOMPARE(box->Lable_version->text(), QStringLiteral("changed"));
     }
@@ -274,7 +258,7 @@ private Q_SLOTS:
         else
             QVERIFY(first->close());
         QTRY_VERIFY(first.isNull()); // the box ends
-        QCOMPARE(aliveOf<InfoWindow>(), 0);
+        QCOMPARE(int(testsupport::topLevelWindows<InfoWindow>().size()), 0);
 
         m_main->resize(mainWidth, Window1::DesignSize.height());
         QVERIFY(moveMain(mainThen));
@@ -282,7 +266,7 @@ private Q_SLOTS:
         InfoWindow* second = InfoWindow::Instance();
         QTRY_COMPARE(second->pos(), placedOver(mainThen, mainWidth)); // not clamped to the screen
         QCOMPARE(second->Lable_version->text(), QStringLiteral("1.4.2 - 02. Apr. 2023"));
-        QCOMPARE(aliveOf<InfoWindow>(), 1);
+        QCOMPARE(int(testsupport::topLevelWindows<InfoWindow>().size()), 1);
     }
 
     void anchorsOnResize_data()
@@ -348,7 +332,7 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QVERIFY(!box.isNull());
         QVERIFY(box->isVisible());
-        QCOMPARE(aliveOf<Window_History>(), 0);
+        QCOMPARE(int(testsupport::topLevelWindows<Window_History>().size()), 0);
     }
 
     void updateLinkOpensThePageAtEachPress()
@@ -389,7 +373,7 @@ private Q_SLOTS:
         pressInfo();
         InfoWindow* box = InfoWindow::Instance();
         QTest::mouseClick(box->PushButton2, Qt::LeftButton);
-        QCOMPARE(aliveOf<Window_History>(), 1);
+        QCOMPARE(int(testsupport::topLevelWindows<Window_History>().size()), 1);
         Window_History* history = Window_History::Instance();
         QVERIFY(history->isVisible());
         QTRY_VERIFY(history->isActiveWindow());
@@ -401,7 +385,7 @@ private Q_SLOTS:
         box->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(box));
         QTest::mouseClick(box->PushButton2, Qt::LeftButton);
-        QCOMPARE(aliveOf<Window_History>(), 1);
+        QCOMPARE(int(testsupport::topLevelWindows<Window_History>().size()), 1);
         QCOMPARE(Window_History::Instance(), history);
         QTRY_VERIFY(history->isActiveWindow());
         QCOMPARE(history->pos(), QPoint(30, 40));

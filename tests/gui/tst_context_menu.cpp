@@ -1,6 +1,7 @@
 // The device list's context menu: which row a command acts on, what each command does, and
 // that the menu always offers the same six entries.
 #include "common/isolation.h"
+#include "common/url_catcher.h"
 #include "gui/menu_driver.h"
 #include "main_window/window1.h"
 
@@ -55,15 +56,7 @@ QString clipboardText()
 } // namespace
 
 // Receives the URLs the program asks the desktop to open, so no browser is started.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QStringList urls;
-
-public Q_SLOTS:
-    void open(const QUrl& url) { urls << url.toString(); }
-};
+using testsupport::UrlCatcher;
 
 // Notes the presses that reach the list and spoils the recorded row at the first release.
 class ReleaseSpoiler : public QObject

@@ -1,6 +1,7 @@
 // The release-history window: design, the text it starts with, its place in the main window's
 // once-a-second refresh, hiding and closing.
 #include "common/isolation.h"
+#include "common/top_level_windows.h"
 #include "gui/offscreen_screen.h"
 #include "main_window/window1.h"
 #include "windows/window_history.h"
@@ -16,17 +17,6 @@
 #include <memory>
 
 namespace {
-QList<Window_History*> historyWindows()
-{
-    QList<Window_History*> windows;
-    const auto widgets = QApplication::topLevelWidgets();
-    for (QWidget* w : widgets) {
-        if (auto* window = qobject_cast<Window_History*>(w))
-            windows.append(window);
-    }
-    return windows;
-}
-
 QString designText()
 {
     return Window_History::releaseHistory().replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -177,7 +167,7 @@ private Q_SLOTS:
         window->show();
         QCOMPARE(window->pos(), QPoint(60, 70));
         QCOMPARE(window->size(), QSize(500, 250));
-        QCOMPARE(historyWindows().size(), 1);
+        QCOMPARE(testsupport::topLevelWindows<Window_History>().size(), 1);
     }
 
     void closeBoxEndsTheWindowAndANewOneStartsWithTheWholeText()
@@ -190,7 +180,7 @@ private Q_SLOTS:
         QVERIFY(second->isVisible());
         QCOMPARE(second->TextArea1->toPlainText(), designText());
         QTRY_VERIFY(first.isNull());
-        QCOMPARE(historyWindows().size(), 1);
+        QCOMPARE(testsupport::topLevelWindows<Window_History>().size(), 1);
     }
 
     void theUserCannotChangeTheText()

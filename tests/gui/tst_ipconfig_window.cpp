@@ -1,6 +1,7 @@
 // The IP-configuration window: opened by the main window's "ip&config", refreshed, hidden and
 // closed; what a failed run leaves; the copy menu; the design.
 #include "common/isolation.h"
+#include "common/top_level_windows.h"
 #include "gui/menu_driver.h"
 #include "gui/offscreen_screen.h"
 #include "main_window/window1.h"
@@ -43,17 +44,6 @@ const QString Output = QStringLiteral(
 QString shown(QString output)
 {
     return output.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
-
-QList<Window_ipconfig*> ipconfigWindows()
-{
-    QList<Window_ipconfig*> windows;
-    const auto widgets = QApplication::topLevelWidgets();
-    for (QWidget* w : widgets) {
-        if (auto* window = qobject_cast<Window_ipconfig*>(w))
-            windows.append(window);
-    }
-    return windows;
 }
 
 // The window as the command found it when it ran.
@@ -207,11 +197,11 @@ private Q_SLOTS:
 
     void firstPressOpensAtTheTopLeftAndShowsTheWholeOutput()
     {
-        QVERIFY(ipconfigWindows().isEmpty());
+        QVERIFY(testsupport::topLevelWindows<Window_ipconfig>().isEmpty());
         pressIpconfig();
 
-        QCOMPARE(ipconfigWindows().size(), 1);
-        Window_ipconfig* window = ipconfigWindows().constFirst();
+        QCOMPARE(testsupport::topLevelWindows<Window_ipconfig>().size(), 1);
+        Window_ipconfig* window = testsupport::topLevelWindows<Window_ipconfig>().constFirst();
         QCOMPARE(m_commands, QStringList{QStringLiteral("ipconfig limit 0")}); // no run limit
         // Visible and empty while the command ran.
         QVERIFY(m_atRun.constFirst().alive);
@@ -256,7 +246,7 @@ private Q_SLOTS:
         const QString second = QStringLiteral("second run\r\n");
         answer(second);
         pressIpconfig();
-        QCOMPARE(ipconfigWindows().size(), 1);
+        QCOMPARE(testsupport::topLevelWindows<Window_ipconfig>().size(), 1);
         QCOMPARE(Window_ipconfig::Instance(), window);
         const AtRun at = m_atRun.constLast();
         QVERIFY(at.visible);
@@ -293,7 +283,7 @@ private Q_SLOTS:
         QTRY_COMPARE(second->pos(), QPoint(0, 40));
         QCOMPARE(second->TextArea_ipconfig->toPlainText(), shown(Output));
         QTRY_VERIFY(first.isNull());
-        QCOMPARE(ipconfigWindows().size(), 1);
+        QCOMPARE(testsupport::topLevelWindows<Window_ipconfig>().size(), 1);
     }
 
     void failedRun_data()

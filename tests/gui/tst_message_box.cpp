@@ -24,13 +24,15 @@ struct SeenBox
     QString shownText; // what the label's text reads as when rendered
 };
 
-// Waits for the next modal message box, notes what it shows and closes it with OK.
-void answerNextBox(QObject* context, SeenBox* seen)
+// Waits (5 s at most) for the next modal message box, notes what it shows and closes it
+// with OK.
+void answerNextBox(QObject* context, SeenBox* seen, int triesLeft = 500)
 {
-    QTimer::singleShot(10, context, [context, seen] {
+    QTimer::singleShot(10, context, [context, seen, triesLeft] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box) {
-            answerNextBox(context, seen);
+            if (triesLeft > 0)
+                answerNextBox(context, seen, triesLeft - 1);
             return;
         }
         seen->seen = true;

@@ -310,6 +310,8 @@ private Q_SLOTS:
 
     void init()
     {
+        // listed() reports a filled port or unit cell as a warning: it fails the test.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("port or unit cell filled")));
         m_script = std::make_unique<Script>();
         m_script->install();
         m_messages.clear();
@@ -510,6 +512,9 @@ private Q_SLOTS:
         showColumns(false);
         press();
         QTRY_VERIFY(m_script->held == 1);
+        // Escape is the window's shortcut: it reaches the window only once that is active.
+        if (escape)
+            QVERIFY(QTest::qWaitForWindowActive(waitWindow()));
         for (int i = 0; i < presses; ++i) {
             if (escape)
                 QTest::keyClick(waitWindow(), Qt::Key_Escape);

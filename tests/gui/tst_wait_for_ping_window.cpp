@@ -109,8 +109,11 @@ private Q_SLOTS:
         Window_Wait_for_Ping* window = Window_Wait_for_Ping::Instance();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QSignalSpy cancelled(window, &Window_Wait_for_Ping::cancelRequested);
-        if (escape)
+        if (escape) {
+            // Escape is the window's shortcut: it reaches the window only once that is active.
+            QVERIFY(QTest::qWaitForWindowActive(window));
             QTest::keyClick(window, Qt::Key_Escape);
+        }
         else
             QTest::mouseClick(window->PushButton1, Qt::LeftButton);
         QCOMPARE(cancelled.size(), 1);

@@ -195,6 +195,12 @@ std::string addressText(const in_addr& a)
 
 int main(int argc, char** argv)
 {
+    // It answers by broadcast too: only ever inside the isolated namespace's test hosts.
+    const char* isolated = std::getenv("QUELMAR_ISOLATED");
+    if (!isolated || std::strcmp(isolated, "1") != 0) {
+        std::fprintf(stderr, "device simulator: run only inside an isolated namespace (scripts/isolated)\n");
+        return 2;
+    }
     std::vector<int> ports{9090, 8001, 991};
     std::vector<AnswerRule> answers;
     long exitAfterS = 120;

@@ -1,4 +1,5 @@
 #include "common/isolation.h"
+#include "common/processes.h"
 #include "platform/shell_command_runner.h"
 #include "platform/stand_in_system.h"
 
@@ -13,18 +14,7 @@
 using platform::CommandResult;
 using platform::ShellCommandRunner;
 
-namespace {
-// Gone, or a zombie waiting for its new parent to reap it.
-bool processGone(const QString& pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray text = stat.readAll();
-    const qsizetype close = text.lastIndexOf(')');
-    return close < 0 || close + 2 >= text.size() || text.at(close + 2) == 'Z' || text.at(close + 2) == 'X';
-}
-} // namespace
+using testsupport::processGone;
 
 class TestShellCommandRunner : public QObject
 {

@@ -1,6 +1,7 @@
 // Where no ICMP socket can be opened, ping falls back to the system's ping program. These
 // tests put a scripted "ping" first in PATH and pin that method.
 #include "common/isolation.h"
+#include "common/processes.h"
 #include "platform/shell_command_runner.h"
 #include "platform/stand_in_system.h"
 
@@ -14,18 +15,7 @@
 using platform::ShellCommandRunner;
 using platform::standin::EchoMethod;
 
-namespace {
-// Gone, or a zombie waiting for its new parent to reap it.
-bool processGone(const QString& pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray text = stat.readAll();
-    const qsizetype close = text.lastIndexOf(')');
-    return close < 0 || close + 2 >= text.size() || text.at(close + 2) == 'Z' || text.at(close + 2) == 'X';
-}
-} // namespace
+using testsupport::processGone;
 
 class TestStandInPingProgram : public QObject
 {
