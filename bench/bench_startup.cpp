@@ -4,7 +4,11 @@
 //
 // BM_StartUpProgram starts the real program. BM_StartUpInProcess starts this benchmark once
 // more (--startup-child), which opens the main window as the program does and also notes when
-// the window is first painted and when the vendor table is there. Run through scripts/bench (isolated network namespace); set
+// the window is first painted and when the vendor table is there. BM_StartUpFloor starts a
+// bare Qt program (--floor-child): one window of the main window's size with one button, shown
+// and on screen, then one datagram to the simulator. That is the floor: what the libraries
+// and the window system cost before any program of this kind can send; the program's own
+// share of its start-up is its time less the floor's. Run through scripts/bench (isolated network namespace); set
 // QT_QPA_PLATFORM=xcb with an X server inside the namespace to measure against one.
 #include "app/quelmar.h"
 #include "main_window/window1.h"
@@ -14,14 +18,18 @@
 #include "common/test_hosts.h"
 #include "statistics.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <QUdpSocket>
+#include <QWindow>
 
 #include <benchmark/benchmark.h>
 
@@ -161,6 +169,14 @@ void BM_StartUpInProcess(benchmark::State& state)
 }
 BENCHMARK(BM_StartUpInProcess)->UseManualTime()->Iterations(11)->Unit(benchmark::kMillisecond);
 
+void BM_StartUpFloor(benchmark::State& state)
+{
+    measureStartUps(state, [] {
+        return startOnce(QCoreApplication::applicationFilePath(), {QStringLiteral("--floor-child"), g_host->hostAddress()});
+    });
+}
+BENCHMARK(BM_StartUpFloor)->UseManualTime()->Iterations(11)->Unit(benchmark::kMillisecond);
+
 // Notes the first paint of the main window or of one of its controls.
 class PaintWatch final : public QObject
 {
@@ -214,6 +230,35 @@ int startUpChild(int argc, char** argv)
     return app.exec();
 }
 
+// The floor: a bare Qt program that shows a window like the main window, waits until it is
+// on screen, and sends one datagram to `argv[2]`.
+int floorChild(int argc, char** argv)
+{
+    if (const QString problem = testsupport::isolationProblem(); !problem.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(problem));
+        return 2;
+    }
+    if (argc < 3)
+        return 2;
+    const QHostAddress target(QString::fromLatin1(argv[2]));
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QApplication app(qtArgc, qtArgv);
+    QWidget window;
+    window.resize(Window1::DesignSize);
+    auto* button = new QPushButton(QStringLiteral("Scan"), &window);
+    button->setGeometry(20, 20, 100, 22);
+    QUdpSocket socket;
+    QTimer::singleShot(0, &app, [&] {
+        window.show();
+        // The expose is handled, and the window painted, within the call that sees it.
+        while (!window.windowHandle()->isExposed())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        socket.writeDatagram(QByteArrayLiteral("floor"), target, 9090);
+    });
+    return app.exec();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -222,6 +267,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc >= 2 && qstrcmp(argv[1], "--startup-child") == 0)
         return startUpChild(argc, argv);
+    if (argc >= 2 && qstrcmp(argv[1], "--floor-child") == 0)
+        return floorChild(argc, argv);
 
     QCoreApplication app(argc, argv);
     QTemporaryDir work;

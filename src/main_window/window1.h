@@ -5,6 +5,7 @@
 #include "windows/design.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
@@ -222,6 +223,9 @@ private:
     // Device search: a scan asked for while one is sending runs once, right after it.
     bool m_scanSending = false;
     bool m_scanPending = false;
+    // When the events after the latest send are due to end: a slice of answers stops there,
+    // so that the next request is not held up by more than one datagram's work.
+    QDeadlineTimer m_sendWindowEnds{QDeadlineTimer::Forever};
     // The addresses the latest scan's requests leave from.
     QList<QHostAddress> m_requestSources;
 

@@ -5,14 +5,59 @@
 #include "discovery/window_placement.h"
 #include "platform/network_interfaces.h"
 #include "platform/shell_command_runner.h"
+#include "windows/live_window.h"
 #include "windows/window_diagdata.h"
 
 #include <QComboBox>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
+
+namespace {
+// How long the opening waits for the window system to show the window before it scans anyway.
+constexpr int ExposeWaitMs = 100;
+
+// Quits a loop once its window is exposed; the window paints as that event is handled.
+class ExposeWatch final : public QObject
+{
+public:
+    ExposeWatch(QWindow* window, QEventLoop* loop)
+        : m_window(window)
+        , m_loop(loop)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Expose && m_window->isExposed())
+            m_loop->quit();
+        return false;
+    }
+
+private:
+    QWindow* m_window;
+    QEventLoop* m_loop;
+};
+
+// Lets window-system events run, input held back, until the window is on screen and painted
+// or the time is up.
+void waitUntilShown(QWidget* window, int milliseconds)
+{
+    QWindow* handle = window->windowHandle();
+    if (!handle || !window->isVisible() || handle->isExposed())
+        return;
+    QEventLoop loop;
+    ExposeWatch watch(handle, &loop);
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+} // namespace
 
 void Window1::Event_Open()
 {
@@ -34,14 +79,18 @@ void Window1::Event_Open()
     startLoadingVendorFile();
 
     // Must exist, hidden, before the interfaces are read: the combo box is rebuilt only
-    // while the own-address window is not visible.
-    Window_DiagData::Instance()->setVisible(false);
+    // while the own-address window is not visible. A new one is built hidden rather than
+    // shown and hidden again.
+    LiveWindow<Window_DiagData>::hiddenInstance()->setVisible(false);
 
     Chk_IP_interfaces();
 
     Instance()->Timer_Window1->start();
     Timer_ChkThreads->stop();
 
+    // The window is on screen before the first request goes out. Input waits meanwhile; a
+    // close that comes in ends the program before anything is sent.
+    waitUntilShown(this, ExposeWaitMs);
     UDP_send_main();
 }
 

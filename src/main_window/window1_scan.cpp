@@ -74,7 +74,9 @@ void Window1::UDP_send(const platform::InterfaceAddress& networkInterface)
         const auto takeWaiting = [this, socket] { takeAnswers(socket, -1); };
         if (platform::pointSearchSocket(*socket, networkInterface, request.port, ScanTimeToLive, takeWaiting))
             platform::sendSearchRequest(*socket, networkInterface, request.payload, request.port);
+        m_sendWindowEnds = QDeadlineTimer(EventWindowMs, Qt::PreciseTimer);
         processEventsFor(EventWindowMs);
+        m_sendWindowEnds = QDeadlineTimer(QDeadlineTimer::Forever);
     }
 }
 
@@ -82,6 +84,8 @@ void Window1::UDPSocket1_DataAvailable(QUdpSocket* socket)
 {
     // A slice at a time: Qt raises the event again while datagrams are waiting, and input,
     // timers and the scan's sends get their turn in between, however many answers come in.
+    // A slice also ends with the events after a send (one datagram at least is read each
+    // time, or Qt would not raise the event again).
     takeAnswers(socket, DatagramsPerEvent);
 }
 
@@ -90,7 +94,9 @@ void Window1::takeAnswers(QUdpSocket* socket, int most)
     const QList<quint16> ownPorts{UDPSocket1->localPort(), UDPSocket2->localPort(), UDPSocket3->localPort()};
     QElapsedTimer slice;
     slice.start();
-    for (int taken = 0; (most < 0 || (taken < most && slice.nsecsElapsed() < SliceNs))
+    for (int taken = 0; (most < 0
+                         || (taken < most && slice.nsecsElapsed() < SliceNs
+                             && (taken == 0 || !m_sendWindowEnds.hasExpired())))
                         && socket->state() == QAbstractSocket::BoundState && socket->hasPendingDatagrams();
          ++taken) {
         const QNetworkDatagram datagram = socket->receiveDatagram();

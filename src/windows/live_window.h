@@ -30,6 +30,19 @@ public:
         return window;
     }
 
+    // The live window as it is; a new one built from its design and left hidden when there
+    // is none. For a window wanted only hidden: showing it and hiding it again at once would
+    // cost a native window and a round trip to the window system for nothing.
+    static W* hiddenInstance()
+    {
+        if (W* window = live())
+            return window;
+        auto* window = new W;
+        if constexpr (requires { window->Event_Open(); })
+            window->Event_Open();
+        return window;
+    }
+
     // The slot itself: windows hand it to the shared secondary-window base, which stores
     // itself in it and clears it.
     static QPointer<QWidget>& slot()

@@ -68,6 +68,22 @@ QStringList items(const QComboBox* box)
     return result;
 }
 
+// Notes whether any part of a main window has been painted.
+class MainWindowPaints final : public QObject
+{
+public:
+    bool seen = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()
+            && qobject_cast<Window1*>(static_cast<QWidget*>(watched)->window()))
+            seen = true;
+        return false;
+    }
+};
+
 } // namespace
 
 class TestEventOpen : public QObject
@@ -170,6 +186,23 @@ private Q_SLOTS:
         // Ticks while the own-address window is hidden run nothing.
         QTest::qWait(1100);
         QCOMPARE(ipconfigRuns(), 1);
+    }
+
+    // The window is on screen before the opening's scan reads the interfaces to send on.
+    void paintedBeforeTheFirstScan()
+    {
+        MainWindowPaints paints;
+        qApp->installEventFilter(&paints);
+        QList<bool> paintedAtRead; // one entry per reading of the own interfaces
+        platform::setInterfaceSource([&] {
+            paintedAtRead.append(paints.seen);
+            return m_interfaces;
+        });
+        Window1* w = Window1::Instance();
+        qApp->removeEventFilter(&paints);
+        QVERIFY(w->windowHandle()->isExposed());
+        // The own-address list is filled before the show is waited for; the scan after it.
+        QCOMPARE(paintedAtRead, (QList<bool>{false, true}));
     }
 
     void failedCommandAtStartUpKeepsTheFirstSelectionPending()

@@ -4,9 +4,9 @@
 // ACTION  quit   presses the main window's Quit button with the mouse
 //         close  closes the main window as its close box does (a close request from the
 //                window system)
-// WHEN    open   as soon as the main window is shown: the window's opening (and so its first
-//                scan) is under way then
-//         stdin  once the main window is shown and a line arrives on standard input
+// WHEN    open   as soon as the main window is on screen (a user cannot press anything
+//                sooner): the window's opening, and so its first scan, is under way then
+//         stdin  once the main window is on screen and a line arrives on standard input
 // It writes "user: ACTION" to standard output when it has acted.
 #include <QApplication>
 #include <QGenericPlugin>
@@ -49,12 +49,18 @@ public:
     }
 
 private:
-    static QWidget* mainWindow()
+    // The main window once it is on screen: exposed (and so painted) when an earlier poll
+    // looked, which a user needs before pressing anything.
+    QWidget* mainWindow()
     {
         const auto windows = QApplication::topLevelWidgets();
         for (QWidget* w : windows) {
-            if (w->objectName() == QLatin1String("Window1") && w->isVisible())
+            if (w->objectName() != QLatin1String("Window1") || !w->isVisible() || !w->windowHandle()
+                || !w->windowHandle()->isExposed())
+                continue;
+            if (m_seenOnScreen)
                 return w;
+            m_seenOnScreen = true;
         }
         return nullptr;
     }
@@ -81,6 +87,7 @@ private:
     QString m_action;
     bool m_waitForLine = false;
     bool m_lineSeen = false;
+    bool m_seenOnScreen = false;
     QSocketNotifier* m_input = nullptr;
     QTimer m_poll;
 };
