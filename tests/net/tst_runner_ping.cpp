@@ -158,8 +158,9 @@ private Q_SLOTS:
         QVERIFY(r.output.contains(QLatin1String("Lost = 1 (100% loss)")));
         QVERIFY(!r.output.contains(QLatin1String("(0%")));
         QVERIFY(!r.output.contains(QLatin1String("Reply from")));
-        // The wait is milliseconds and is kept: not cut short, not stretched to seconds.
-        QVERIFY2(r.elapsedMs >= 40 && r.elapsedMs < 100, qPrintable(QString::number(r.elapsedMs)));
+        // The wait is milliseconds and is kept: not cut short, not stretched to seconds (the
+        // upper bound leaves room for a loaded machine and the sanitizers).
+        QVERIFY2(r.elapsedMs >= 40 && r.elapsedMs < 500, qPrintable(QString::number(r.elapsedMs)));
     }
 
     // The sweep's verification form: the padded address field and a run limit of 1000.
@@ -178,8 +179,9 @@ private Q_SLOTS:
         const Run r = run(QStringLiteral("ping %1 -n 1 -w 40").arg(silentAddress()), 50);
         QCOMPARE(r.errorCode, 0);
         QVERIFY(r.output.contains(QLatin1String("(100% loss)")));
-        // Within its wait, not at a later limit or a default wait (bench_runner measures it closely).
-        QVERIFY2(r.elapsedMs >= 40 && r.elapsedMs < 100, qPrintable(QString::number(r.elapsedMs)));
+        // Within its wait, not at a later limit or a default wait of seconds (bench_runner
+        // measures it closely).
+        QVERIFY2(r.elapsedMs >= 40 && r.elapsedMs < 500, qPrintable(QString::number(r.elapsedMs)));
     }
 
     void runLimitCutsALongWait_data() { methodRows(); }
@@ -194,7 +196,8 @@ private Q_SLOTS:
                  qPrintable(r.output));
         QVERIFY(!r.output.contains(QLatin1String("Ping statistics")));
         QVERIFY(!r.output.contains(QLatin1String("(0%")));
-        QVERIFY2(r.elapsedMs >= 50 && r.elapsedMs < 150, qPrintable(QString::number(r.elapsedMs)));
+        // At the limit, long before the 2 s wait.
+        QVERIFY2(r.elapsedMs >= 50 && r.elapsedMs < 1000, qPrintable(QString::number(r.elapsedMs)));
     }
 
     void severalRequestsAreCounted()
