@@ -19,29 +19,11 @@ public:
 
     // The live window, or a new one built from its design and shown; a window with an
     // Event_Open handler runs it after the first show, only when it was built here.
-    static W* instance()
-    {
-        if (W* window = live())
-            return window;
-        auto* window = new W;
-        window->show();
-        if constexpr (requires { window->Event_Open(); })
-            window->Event_Open();
-        return window;
-    }
+    static W* instance() { return liveOrBuilt(true); }
 
-    // The live window as it is; a new one built from its design and left hidden when there
-    // is none. For a window wanted only hidden: showing it and hiding it again at once would
-    // cost a native window and a round trip to the window system for nothing.
-    static W* hiddenInstance()
-    {
-        if (W* window = live())
-            return window;
-        auto* window = new W;
-        if constexpr (requires { window->Event_Open(); })
-            window->Event_Open();
-        return window;
-    }
+    // The same, but a new window is left hidden: for a window wanted only hidden, showing it
+    // and hiding it again at once would cost a native window for nothing.
+    static W* hiddenInstance() { return liveOrBuilt(false); }
 
     // The slot itself: windows hand it to the shared secondary-window base, which stores
     // itself in it and clears it.
@@ -56,5 +38,18 @@ public:
     {
         if (slot() == window)
             slot() = nullptr;
+    }
+
+private:
+    static W* liveOrBuilt(bool shown)
+    {
+        if (W* window = live())
+            return window;
+        auto* window = new W;
+        if (shown)
+            window->show();
+        if constexpr (requires { window->Event_Open(); })
+            window->Event_Open();
+        return window;
     }
 };

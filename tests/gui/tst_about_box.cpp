@@ -5,12 +5,12 @@
 #include "common/top_level_windows.h"
 #include "common/url_catcher.h"
 #include "gui/offscreen_screen.h"
+#include "gui/title_bar.h"
 #include "main_window/window1.h"
 #include "windows/info_window.h"
 #include "windows/window_history.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
@@ -60,18 +60,6 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_catcher, "open");
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_catcher, "open");
-    }
-
-    void cleanupTestCase()
-    {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-    }
-
     void init()
     {
         QUELMAR_REQUIRE_ISOLATION();
@@ -97,10 +85,7 @@ private Q_SLOTS:
         QCOMPARE(box.size(), QSize(518, 414));
         QCOMPARE(box.minimumSize(), QSize(384, 372));
         QCOMPARE(box.maximumSize(), QSize(1024, 768));
-        const Qt::WindowFlags flags = box.windowFlags();
-        QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
-        QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
-        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+        QCOMPARE(titleBarButtons(box), QStringList{QStringLiteral("close")});
         QVERIFY(box.testAttribute(Qt::WA_DeleteOnClose));
 
         // The eight controls in their order of creation, which is also their stacking order.

@@ -10,7 +10,6 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QMenu>
@@ -133,18 +132,7 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QUELMAR_REQUIRE_ISOLATION();
-        QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_catcher, "open");
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_catcher, "open");
-    }
-
-    void cleanupTestCase()
-    {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-    }
+    void initTestCase() { QUELMAR_REQUIRE_ISOLATION(); }
 
     void init()
     {

@@ -4,6 +4,7 @@
 #include "common/top_level_windows.h"
 #include "gui/menu_driver.h"
 #include "gui/offscreen_screen.h"
+#include "gui/title_bar.h"
 #include "main_window/window1.h"
 #include "platform/message_box.h"
 #include "platform/shell_command_runner.h"
@@ -123,11 +124,7 @@ private Q_SLOTS:
         QCOMPARE(window.size(), QSize(696, 892));
         QCOMPARE(window.minimumSize(), QSize(64, 64));
         QCOMPARE(window.maximumSize(), QSize(32000, 32000));
-        const Qt::WindowFlags flags = window.windowFlags();
-        QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
-        QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
-        QVERIFY(flags.testFlag(Qt::WindowMaximizeButtonHint));
-        QVERIFY(!flags.testFlag(Qt::WindowFullscreenButtonHint));
+        QCOMPARE(titleBarButtons(window), (QStringList{"close", "minimize", "maximize"}));
         QVERIFY(window.testAttribute(Qt::WA_DeleteOnClose));
 
         QTextEdit* area = window.TextArea_ipconfig;

@@ -1,6 +1,7 @@
 #include "common/isolation.h"
 #include "common/top_level_windows.h"
 #include "gui/offscreen_screen.h"
+#include "gui/title_bar.h"
 #include "main_window/window1.h"
 #include "windows/window_diagdata.h"
 
@@ -59,11 +60,7 @@ private Q_SLOTS:
         QCOMPARE(window.size(), QSize(464, 185));
         QCOMPARE(window.minimumSize(), QSize(464, 185));
         QCOMPARE(window.maximumSize(), QSize(800, 600));
-        const Qt::WindowFlags flags = window.windowFlags();
-        QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
-        QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
-        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
-        QVERIFY(!flags.testFlag(Qt::WindowFullscreenButtonHint));
+        QCOMPARE(titleBarButtons(window), QStringList{QStringLiteral("close")});
         QVERIFY(window.testAttribute(Qt::WA_DeleteOnClose));
 
         QPushButton* button = window.PushButton_close;

@@ -2,6 +2,7 @@
 // over the main window at every activation, and the shared deactivation.
 #include "common/isolation.h"
 #include "gui/offscreen_screen.h"
+#include "gui/title_bar.h"
 #include "main_window/window1.h"
 #include "windows/live_window.h"
 #include "windows/window_wait_for_ping.h"
@@ -55,10 +56,7 @@ private Q_SLOTS:
         const Qt::WindowFlags flags = window.windowFlags();
         QVERIFY(flags.testFlag(Qt::WindowTitleHint));
         QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
-        QVERIFY(!flags.testFlag(Qt::WindowCloseButtonHint));
-        QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
-        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
-        QVERIFY(!flags.testFlag(Qt::WindowFullscreenButtonHint));
+        QCOMPARE(titleBarButtons(window), QStringList());
 
         QLabel* status = window.Label_ScanStatus;
         QCOMPARE(status->objectName(), QStringLiteral("Label_ScanStatus"));

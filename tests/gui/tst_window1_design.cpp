@@ -1,6 +1,7 @@
 // The main window as it stands right after creation, its anchoring and its focus order.
 #include "common/isolation.h"
 #include "common/top_level_windows.h"
+#include "gui/title_bar.h"
 #include "main_window/window1.h"
 #include "platform/message_box.h"
 #include "platform/network_interfaces.h"
@@ -43,10 +44,7 @@ private Q_SLOTS:
         QCOMPARE(w.size(), QSize(990, 318));
         QCOMPARE(w.minimumSize(), QSize(868, 230));
         QCOMPARE(w.maximumSize(), QSize(1980, 1200));
-        const Qt::WindowFlags flags = w.windowFlags();
-        QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
-        QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
-        QVERIFY(flags.testFlag(Qt::WindowMaximizeButtonHint));
+        QCOMPARE(titleBarButtons(w), (QStringList{"close", "minimize", "maximize"}));
     }
 
     void controlDesign_data()
