@@ -8,13 +8,13 @@
 #include "common/device_simulator_client.h"
 #include "common/isolation.h"
 #include "common/test_hosts.h"
+#include "bench_support.h"
 
 #include <QApplication>
 #include <QTreeWidget>
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <vector>
 
 using testsupport::cpuAnswer;
@@ -118,18 +118,7 @@ void BM_ArrivalToRowDuringScan(benchmark::State& state)
         state.SkipWithError(qPrintable(error));
         return;
     }
-    platform::setInterfaceSource([&host] {
-        QList<platform::InterfaceAddress> list;
-        for (const auto& a : QNetworkInterface::allInterfaces()) {
-            if (a.name() != host.localInterface())
-                continue;
-            for (const auto& e : a.addressEntries()) {
-                if (e.ip().protocol() == QAbstractSocket::IPv4Protocol)
-                    list.append({a, e.ip(), e.netmask()});
-            }
-        }
-        return list;
-    });
+    useOnlyInterfaceOf(host);
 
     Window1 w;
     std::vector<qint64> rowTimes;
@@ -161,10 +150,9 @@ void BM_ArrivalToRowDuringScan(benchmark::State& state)
     }
     platform::setInterfaceSource(nullptr);
     if (!latenciesUs.empty()) {
-        std::sort(latenciesUs.begin(), latenciesUs.end());
-        state.counters["median_us"] = latenciesUs[latenciesUs.size() / 2];
-        state.counters["p90_us"] = latenciesUs[latenciesUs.size() * 9 / 10];
-        state.counters["max_us"] = latenciesUs.back();
+        state.counters["median_us"] = percentile(latenciesUs, 0.5);
+        state.counters["p90_us"] = percentile(latenciesUs, 0.9);
+        state.counters["max_us"] = percentile(latenciesUs, 1.0);
     }
 }
 BENCHMARK(BM_ArrivalToRowDuringScan)->UseManualTime()->Iterations(40)->Unit(benchmark::kMicrosecond);

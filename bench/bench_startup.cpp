@@ -16,13 +16,11 @@
 #include "common/device_simulator_client.h"
 #include "common/isolation.h"
 #include "common/test_hosts.h"
-#include "statistics.h"
+#include "bench_support.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -33,7 +31,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -273,13 +270,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir work;
     g_work = &work;
-    const QString script = QFileInfo(QStringLiteral(__FILE__))
-                               .absoluteDir()
-                               .absoluteFilePath(QStringLiteral("../scripts/make-vendor-file"));
-    QProcess make;
-    make.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    make.start(script, {work.filePath(QStringLiteral("mac-vendors-export-tab.csv"))});
-    if (!make.waitForFinished(120000) || make.exitCode() != 0) {
+    if (!makeVendorFile(work.path())) {
         std::fprintf(stderr, "bench_startup: could not make the vendor file (is ieee-data installed?)\n");
         return 1;
     }

@@ -3,12 +3,11 @@
 // walking the rows in file order.
 #include "discovery/vendor_table.h"
 #include "main_window/window1.h"
+#include "bench_support.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -25,16 +24,6 @@ discovery::VendorTable* g_table = nullptr;
 QString vendorFilePath()
 {
     return g_dir->filePath(QLatin1String(discovery::VendorFileName));
-}
-
-bool makeVendorFile()
-{
-    const QString script =
-        QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath(QStringLiteral("../scripts/make-vendor-file"));
-    QProcess make;
-    make.setProcessChannelMode(QProcess::ForwardedChannels);
-    make.start(script, {vendorFilePath()});
-    return make.waitForFinished(120000) && make.exitStatus() == QProcess::NormalExit && make.exitCode() == 0;
 }
 
 QByteArray vendorFileContent()
@@ -160,7 +149,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QTemporaryDir dir;
     g_dir = &dir;
-    if (!makeVendorFile()) {
+    if (!makeVendorFile(dir.path())) {
         std::fprintf(stderr, "bench_vendor: could not make the vendor file (is ieee-data installed?)\n");
         return 1;
     }

@@ -15,14 +15,13 @@
 #include "common/device_simulator_client.h"
 #include "common/isolation.h"
 #include "common/test_hosts.h"
-#include "statistics.h"
+#include "bench_support.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QProcess>
 #include <QSet>
@@ -78,24 +77,6 @@ bool addHostAddresses(const testsupport::TestHost& host, const QStringList& cidr
         batch.write(QStringLiteral("addr add %1 dev %2\n").arg(cidr, host.hostInterface()).toLatin1());
     batch.close();
     return runIp({QStringLiteral("-n"), host.namespaceName(), QStringLiteral("-batch"), batch.fileName()});
-}
-
-void useOnlyInterfaceOf(const testsupport::TestHost& host)
-{
-    const QString name = host.localInterface();
-    platform::setInterfaceSource([name] {
-        QList<platform::InterfaceAddress> list;
-        const auto all = QNetworkInterface::allInterfaces();
-        for (const QNetworkInterface& iface : all) {
-            if (iface.name() != name)
-                continue;
-            for (const QNetworkAddressEntry& e : iface.addressEntries()) {
-                if (e.ip().protocol() == QAbstractSocket::IPv4Protocol)
-                    list.append({iface, e.ip(), e.netmask()});
-            }
-        }
-        return list;
-    });
 }
 
 // A test host with `devices` addresses, each answering every search request with a CPU answer.
@@ -624,13 +605,7 @@ BENCHMARK(BM_AnswerFromListedAddress)->ArgName("rows")->Arg(1000)->Arg(20000)->I
 
 bool prepareWorkFolder()
 {
-    const QString script = QFileInfo(QStringLiteral(__FILE__))
-                               .absoluteDir()
-                               .absoluteFilePath(QStringLiteral("../scripts/make-vendor-file"));
-    QProcess make;
-    make.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    make.start(script, {g_work->filePath(QStringLiteral("mac-vendors-export-tab.csv"))});
-    if (!make.waitForFinished(120000) || make.exitStatus() != QProcess::NormalExit || make.exitCode() != 0)
+    if (!makeVendorFile(g_work->path()))
         return false;
     // The system's ping where no ICMP socket can be had: one datagram to the address has the
     // system resolve it, as a ping would, and the program lives about as long as one.

@@ -16,31 +16,19 @@ struct MacLookup
     int arpErrorCode = 0;
 };
 
-// Looks up the MAC address of `ipAddress` with `runner`, a shell command runner (execute,
-// result, errorCode): a detached ping first gives the system cause to resolve the address
-// (not waited for, its result not read), then the neighbour table is read. No widget is
-// touched, so any thread may call it with a runner of its own.
 // The detached ping that gives the system cause to resolve `address`.
 inline QString resolvingPingCommand(const QString& address)
 {
     return QStringLiteral("start /min ping ") + address + QStringLiteral(" -n 1");
 }
 
-template <typename Runner>
-MacLookup lookUpMac(Runner& runner, const QString& ipAddress)
-{
-    runner.execute(resolvingPingCommand(ipAddress));
-    runner.execute(QStringLiteral("arp -a"));
-    return {macFromArpOutput(runner.result(), ipAddress), runner.errorCode()};
-}
-
 // The MAC lookups of a burst of answers, served by one reading of the neighbour table: each
 // address gets its detached ping, as a single lookup sends it, then the table is read once and
 // every address is looked up in that reading (ArpTableIndex), so the burst costs one "arp -a"
 // and a hash probe per address instead of one "arp -a" and a walk over its output per address.
-// `macs` holds one entry per address, in order, each what lookUpMac would have returned had the
-// table been read at that moment. `stopRequested` is asked before each ping: when it says
-// yes, the burst ends there, without reading the table (macs stays empty).
+// `macs` holds one entry per address, in order: what macFromArpOutput gives for that reading.
+// `stopRequested` is asked before each ping: when it says yes, the burst ends there, without
+// reading the table (macs stays empty).
 struct MacBurst
 {
     QStringList macs;
@@ -66,6 +54,17 @@ MacBurst lookUpMacs(Runner& runner, const QStringList& addresses, StopRequested 
     for (const QString& address : addresses)
         burst.macs.append(table.macOf(address));
     return burst;
+}
+
+// Looks up the MAC address of `ipAddress` with `runner`, a shell command runner (execute,
+// result, errorCode): a detached ping first gives the system cause to resolve the address
+// (not waited for, its result not read), then the neighbour table is read. No widget is
+// touched, so any thread may call it with a runner of its own.
+template <typename Runner>
+MacLookup lookUpMac(Runner& runner, const QString& ipAddress)
+{
+    const MacBurst burst = lookUpMacs(runner, {ipAddress}, [] { return false; });
+    return {burst.macs.value(0), burst.arpErrorCode};
 }
 
 } // namespace discovery

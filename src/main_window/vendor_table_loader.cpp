@@ -11,10 +11,8 @@ VendorFileRead readVendorFile(const QString& path)
     QFile file(path);
     const QByteArray content = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     // A file that is there but cannot be read (permissions, a folder of that name).
-    if (file.error() != QFileDevice::NoError) {
-        read.unreadable = true;
+    if (file.error() != QFileDevice::NoError)
         return read;
-    }
     auto table = std::make_shared<discovery::VendorTable>();
     table->load(content);
     read.table = std::move(table);

@@ -9,12 +9,11 @@
 #include <mutex>
 #include <thread>
 
-// What reading the vendor file gave: the table, or that the file could not be read.
+// What reading the vendor file gave: the table, or none when the file could not be read.
 struct VendorFileRead
 {
     QString path;
     std::shared_ptr<const discovery::VendorTable> table;
-    bool unreadable = false;
 };
 
 // Reads and parses the vendor file at `path` (which exists) on the calling thread.

@@ -12,7 +12,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QThread>
@@ -88,7 +87,7 @@ QString Window1::vendorFileToLoad()
 // as empty as a missing one: say so the same way.
 bool Window1::adoptVendorFile(const VendorFileRead& read)
 {
-    if (read.unreadable || !read.table) {
+    if (!read.table) {
         MAC_Vendor_Last = -1;
         platform::showMessage(QDir::toNativeSeparators(read.path) + QStringLiteral(" cannot be read."));
         return false;

@@ -1,9 +1,8 @@
 // The subnet ping sweep: started and harvested on the GUI thread, run on Thread_Bgnd_Ping1.
 #include "main_window/window1.h"
 
-#include "discovery/mac_lookup.h"
+#include "discovery/arp_lookup.h"
 #include "discovery/sweep_rules.h"
-#include "platform/message_box.h"
 #include "platform/shell_command_runner.h"
 #include "windows/window_wait_for_ping.h"
 
@@ -49,13 +48,10 @@ void Window1::GetMACbyARP()
     {
         QMutexLocker lock(&m_netScanMutex);
         m_netScan.NetScanRange = range;
-    }
-    Window_Wait_for_Ping::Instance()->setWindowTitle(range);
-    {
-        QMutexLocker lock(&m_netScanMutex);
         m_netScan.NetScanWithMAC = CheckBox_ShowMAC->isChecked();
         m_netScan.NetScanWithVendor = CheckBox_ShowMACvendor->isChecked();
     }
+    Window_Wait_for_Ping::Instance()->setWindowTitle(range);
     for (QWidget* control : NetScanLockedControls())
         control->setEnabled(false);
     repaint();

@@ -101,13 +101,17 @@ QList<DeviceSimulator::Received> DeviceSimulator::received()
 QList<qint64> DeviceSimulator::sentTimes()
 {
     read();
-    return m_sent;
+    QList<qint64> times;
+    times.reserve(m_sent.size());
+    for (const Sent& s : std::as_const(m_sent))
+        times << s.t;
+    return times;
 }
 
 QList<DeviceSimulator::Sent> DeviceSimulator::sent()
 {
     read();
-    return m_sentFrom;
+    return m_sent;
 }
 
 void DeviceSimulator::clear()
@@ -115,7 +119,6 @@ void DeviceSimulator::clear()
     read();
     m_received.clear();
     m_sent.clear();
-    m_sentFrom.clear();
 }
 
 void DeviceSimulator::read()
@@ -143,8 +146,7 @@ void DeviceSimulator::parse(const QByteArray& line)
             fields.insert(part.left(eq), part.mid(eq + 1));
     }
     if (parts.value(0) == "tx") {
-        m_sent << fields.value("t").toLongLong();
-        m_sentFrom << Sent{QString::fromLatin1(fields.value("from")), m_sent.constLast()};
+        m_sent << Sent{QString::fromLatin1(fields.value("from")), fields.value("t").toLongLong()};
         return;
     }
     if (parts.value(0) != "rx")

@@ -74,8 +74,7 @@ private:
     int m_syncs = 0;
     QList<QByteArray> m_syncSeen;
     QList<Received> m_received;
-    QList<qint64> m_sent;
-    QList<Sent> m_sentFrom;
+    QList<Sent> m_sent;
 };
 
 } // namespace testsupport
