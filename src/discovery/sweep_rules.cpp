@@ -87,11 +87,6 @@ QString macOfArpEntryLine(QStringView line)
     return arpLineMac(line);
 }
 
-bool isUnresolvedMac(QStringView mac)
-{
-    return !mac.trimmed().isEmpty() && !isResolvedMac(mac);
-}
-
 bool pingAnswered(QStringView pingOutput, QStringView address)
 {
     const QStringView wanted = address.trimmed();

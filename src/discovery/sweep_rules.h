@@ -65,10 +65,6 @@ std::optional<SweepCandidate> sweepCandidate(QStringView line, QStringView base)
 // empty.
 QString macOfArpEntryLine(QStringView line);
 
-// Whether a MAC field that holds something stands for no MAC at all (zeros and separators
-// only, as an unresolved neighbour entry prints it); an empty field is not such a text.
-bool isUnresolvedMac(QStringView mac);
-
 // Whether a ping's output shows a reply from `address`: a line names the address as a whole
 // address (not as the beginning of a longer one; the filling blanks of an address field
 // aside) and carries "TTL=". This holds for every language Windows prints its replies in,

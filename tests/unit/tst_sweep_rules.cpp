@@ -172,23 +172,6 @@ private Q_SLOTS:
         QCOMPARE(found->mac, mac);
     }
 
-    void unresolvedMac_data()
-    {
-        QTest::addColumn<QString>("mac");
-        QTest::addColumn<bool>("unresolved");
-        QTest::newRow("zeros") << "00-00-00-00-00-00" << true;
-        QTest::newRow("zeros with blanks") << " 00-00-00-00-00-00 " << true;
-        QTest::newRow("a MAC") << "00-00-00-00-00-01" << false;
-        QTest::newRow("empty") << "" << false;
-    }
-
-    void unresolvedMac()
-    {
-        QFETCH(QString, mac);
-        QFETCH(bool, unresolved);
-        QCOMPARE(discovery::isUnresolvedMac(mac), unresolved);
-    }
-
     // Real-looking outputs of "ping 192.168.1.5 -n 1 -w 40" in several Windows languages and
     // of our own stand-in; a reply counts only when it names the address and carries TTL=.
     void answered_data()
