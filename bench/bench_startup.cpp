@@ -217,7 +217,7 @@ int startUpChild(int argc, char** argv)
     vendorWatch.setInterval(1);
     QObject::connect(&vendorWatch, &QTimer::timeout, &app, [&vendorWatch] {
         const Window1* w = LiveWindow<Window1>::live();
-        if (w && w->MAC_Vendor_Last >= 0) {
+        if (w && w->MAC_Vendor_Last() >= 0) {
             vendorWatch.stop();
             std::printf("vendor %lld\n", static_cast<long long>(monotonicNs()));
             std::fflush(stdout);

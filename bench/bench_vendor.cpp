@@ -127,9 +127,9 @@ void BM_GetMacCsvFile(benchmark::State& state)
     Window1 window;
     for (auto _ : state) {
         window.get_MAC_CSV_file();
-        benchmark::DoNotOptimize(window.MAC_Vendor_Last);
+        benchmark::DoNotOptimize(window.MAC_Vendor_Last());
     }
-    state.counters["rows"] = double(window.MAC_Vendor_Last + 1);
+    state.counters["rows"] = double(window.MAC_Vendor_Last() + 1);
 }
 BENCHMARK(BM_GetMacCsvFile)->Unit(benchmark::kMillisecond);
 

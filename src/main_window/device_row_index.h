@@ -12,7 +12,7 @@ class QTreeWidgetItem;
 // What a device row asked for as it was added, kept in its column 0 under MacCellsRole: the
 // cells that lookups finishing later may fill.
 inline constexpr int MacCellsRole = Qt::UserRole + 1;
-enum MacCells { WantsMac = 1, WantsVendor = 2 };
+enum MacCellWants { WantsMac = 1, WantsVendor = 2 };
 
 // The device list's rows by address (the text of column 0, ASCII letters without regard to
 // case), so that finding the rows of an address costs a hash lookup instead of a walk over the

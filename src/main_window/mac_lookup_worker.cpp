@@ -5,7 +5,7 @@
 #include "platform/shell_command_runner.h"
 
 MacLookupWorker::MacLookupWorker(QObject* parent)
-    : QObject(parent)
+    : QThread(parent)
 {
 }
 
@@ -17,7 +17,7 @@ MacLookupWorker::~MacLookupWorker()
 void MacLookupWorker::lookUp(const QString& address, quint64 list)
 {
     {
-        const std::lock_guard lock(m_mutex);
+        const QMutexLocker lock(&m_mutex);
         if (m_stopping)
             return;
         const auto waiting = m_waitingList.find(address);
@@ -27,15 +27,15 @@ void MacLookupWorker::lookUp(const QString& address, quint64 list)
             m_waiting.append(address);
             m_waitingList.insert(address, list);
         }
-        if (!m_thread.joinable())
-            m_thread = std::thread([this] { run(); });
     }
-    m_wake.notify_one();
+    if (!isRunning())
+        start();
+    m_wake.wakeOne();
 }
 
 bool MacLookupWorker::takeReading(Reading* reading)
 {
-    const std::lock_guard lock(m_mutex);
+    const QMutexLocker lock(&m_mutex);
     if (m_readings.isEmpty())
         return false;
     *reading = m_readings.takeFirst();
@@ -44,21 +44,20 @@ bool MacLookupWorker::takeReading(Reading* reading)
 
 bool MacLookupWorker::idle() const
 {
-    const std::lock_guard lock(m_mutex);
+    const QMutexLocker lock(&m_mutex);
     return m_waiting.isEmpty() && !m_busy && m_readings.isEmpty();
 }
 
 void MacLookupWorker::stop()
 {
     {
-        const std::lock_guard lock(m_mutex);
+        const QMutexLocker lock(&m_mutex);
         m_stopping = true;
         m_waiting.clear();
         m_waitingList.clear();
     }
-    m_wake.notify_one();
-    if (m_thread.joinable())
-        m_thread.join();
+    m_wake.wakeOne();
+    wait();
 }
 
 void MacLookupWorker::run()
@@ -67,9 +66,10 @@ void MacLookupWorker::run()
     platform::lowerCurrentThreadPriority();
     // The runner belongs to this thread alone.
     platform::ShellCommandRunner runner;
-    std::unique_lock lock(m_mutex);
+    QMutexLocker lock(&m_mutex);
     for (;;) {
-        m_wake.wait(lock, [this] { return m_stopping || !m_waiting.isEmpty(); });
+        while (!m_stopping && m_waiting.isEmpty())
+            m_wake.wait(&m_mutex);
         if (m_stopping)
             return;
         const QStringList addresses = m_waiting.mid(0, MostPerRound);
@@ -82,11 +82,11 @@ void MacLookupWorker::run()
         lock.unlock();
 
         const discovery::MacBurst burst = discovery::lookUpMacs(runner, addresses, [this] {
-            const std::lock_guard stopLock(m_mutex);
+            const QMutexLocker stopLock(&m_mutex);
             return m_stopping;
         });
 
-        lock.lock();
+        lock.relock();
         m_busy = false;
         if (burst.stopped || m_stopping)
             return;
@@ -98,6 +98,6 @@ void MacLookupWorker::run()
         m_readings.append(std::move(reading));
         lock.unlock();
         Q_EMIT readingsReady();
-        lock.lock();
+        lock.relock();
     }
 }

@@ -2,13 +2,11 @@
 
 #include <QHash>
 #include <QList>
-#include <QObject>
+#include <QMutex>
 #include <QString>
 #include <QStringList>
-
-#include <condition_variable>
-#include <mutex>
-#include <thread>
+#include <QThread>
+#include <QWaitCondition>
 
 // Looks up the MAC addresses of the device list's rows on a thread of its own, so that the
 // GUI thread never waits for a command. Addresses asked for while a reading is under way
@@ -17,7 +15,7 @@
 //
 // The GUI thread asks (lookUp) and takes the readings (takeReading) once readingsReady has
 // been raised; the thread raises it after each round. Texts cross whole, under one lock.
-class MacLookupWorker final : public QObject
+class MacLookupWorker final : public QThread
 {
     Q_OBJECT
 
@@ -63,15 +61,16 @@ Q_SIGNALS:
     // Raised on the worker thread after each round; connect with a queued connection.
     void readingsReady();
 
-private:
-    void run();
+protected:
+    void run() override;
 
-    mutable std::mutex m_mutex;
-    std::condition_variable m_wake;
-    QStringList m_waiting;               // in the order asked
+private:
+    mutable QMutex m_mutex;
+    QWaitCondition m_wake;
+    // Guarded by m_mutex:
+    QStringList m_waiting; // in the order asked
     QHash<QString, quint64> m_waitingList;
     QList<Reading> m_readings;
     bool m_busy = false;
     bool m_stopping = false;
-    std::thread m_thread;
 };

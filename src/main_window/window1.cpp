@@ -1,5 +1,6 @@
 #include "main_window/window1.h"
 
+#include "main_window/mac_cells.h"
 #include "windows/live_window.h"
 #include "windows/secondary_window.h"
 
@@ -51,17 +52,6 @@ bool quitApplication()
 }
 } // namespace
 
-PingThread::PingThread(Window1* window)
-    : QThread(window)
-    , m_window(window)
-{
-}
-
-void PingThread::run()
-{
-    m_window->Thread_Bgnd_Ping1_Run(this);
-}
-
 Window1* Window1::Instance()
 {
     return LiveWindow<Window1>::instance();
@@ -76,18 +66,14 @@ Window1::Window1()
     SecondaryWindow::setCreationHook(this, [this](SecondaryWindow* window) { adoptSecondaryWindow(window); });
     Layout();
     CreateControls();
-    setUpBackgroundWork();
 }
 
 Window1::~Window1()
 {
-    stopBackgroundWork();
-    // Also a worker that is just finishing (isRunning() is already false then) is waited for.
-    // A worker waiting for a message box gives up once asked to stop (platform::showMessage).
-    if (Thread_Bgnd_Ping1) {
-        Thread_Bgnd_Ping1->requestInterruption();
-        Thread_Bgnd_Ping1->wait();
-    }
+    // The lookups first, while the list they fill is still there; the sweep's worker may wait
+    // for the vendor file's read, which this lets end.
+    macCells->stop();
+    Thread_Bgnd_Ping1->stop();
     for (const QPointer<SecondaryWindow>& window : std::as_const(m_secondaryWindows))
         delete window.data();
     LiveWindow<Window1>::leave(this);
@@ -136,12 +122,16 @@ void Window1::CreateControls0()
     listFont.setPointSize(12);
     Listbox_IP_List->setFont(listFont);
     m_anchors.place(Listbox_IP_List, {20, 54, 950, 218}, Left | Top | Right | Bottom);
+    // Every row is one line in one font: the view need not lay out each new row's texts to
+    // learn its height, which a burst of answers would otherwise pay for row by row.
+    Listbox_IP_List->setUniformRowHeights(true);
     // Mouse-down must be seen for every press, before the list's own handling; a press on
     // the headings is a press in the list too (over no row).
     Listbox_IP_List->viewport()->installEventFilter(this);
     Listbox_IP_List->header()->viewport()->installEventFilter(this);
     Listbox_IP_List->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Listbox_IP_List, &QTreeWidget::customContextMenuRequested, this, &Window1::showListContextMenu);
+    macCells = new MacCells(Listbox_IP_List, this);
 
     UDPSocket2 = new QUdpSocket(this);
     UDPSocket2->setObjectName(QStringLiteral("UDPSocket2"));
@@ -212,9 +202,9 @@ void Window1::CreateControls0()
     m_anchors.place(BevelButton_Quit, {876, 284, 94, 22}, Right | Bottom);
     connect(BevelButton_Quit, &QPushButton::clicked, this, [this] { BevelButton_Quit_Action(BevelButton_Quit); });
 
-    Thread_Bgnd_Ping1 = new PingThread(this);
+    Thread_Bgnd_Ping1 = new PingSweep(&lookUpSingleMac, macCells->vendorTables(), this);
     Thread_Bgnd_Ping1->setObjectName(QStringLiteral("Thread_Bgnd_Ping1"));
-    connect(Thread_Bgnd_Ping1, &QThread::finished, this, &Window1::pingThreadFinished);
+    connect(Thread_Bgnd_Ping1, &PingSweep::workerStopped, this, &Window1::pingWorkerStopped);
 
     Timer_ChkThreads = new QTimer(this);
     Timer_ChkThreads->setObjectName(QStringLiteral("Timer_ChkThreads"));

@@ -1,22 +1,17 @@
 #pragma once
 
-#include "discovery/sweep_rules.h"
 #include "discovery/vendor_table.h"
+#include "main_window/ping_sweep.h"
 #include "windows/design.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
-#include <QHash>
 #include <QHostAddress>
 #include <QList>
-#include <QMutex>
 #include <QPointer>
 #include <QString>
-#include <QThread>
 #include <QVariantMap>
 #include <QWidget>
-
-#include <atomic>
 
 class QCheckBox;
 class QComboBox;
@@ -27,34 +22,17 @@ class QPushButton;
 class QTimer;
 class QTreeWidget;
 class QUdpSocket;
+class MacCells;
 class SecondaryWindow;
-class DeviceRowIndex;
-class MacLookupWorker;
-class VendorTableLoader;
-struct VendorFileRead;
 
 namespace platform {
 struct InterfaceAddress;
 }
 
-class Window1;
-
-// The sweep's worker thread: its body is Window1::Thread_Bgnd_Ping1_Run.
-class PingThread final : public QThread
-{
-    Q_OBJECT
-public:
-    explicit PingThread(Window1* window);
-
-protected:
-    void run() override;
-
-private:
-    Window1* m_window;
-};
-
 // The main window "Quelmar": the device list with the controls that drive the device search,
-// the three search sockets, the two timers and the sweep thread.
+// the three search sockets and the two timers. The work that runs on threads of its own is in
+// the parts it owns: the ping sweep (Thread_Bgnd_Ping1) and the MAC cells (macCells). Its
+// methods run on the GUI thread only.
 class Window1 final : public QWidget
 {
     Q_OBJECT
@@ -70,7 +48,7 @@ public:
 
     // Builds the window from its design without opening it (Instance() opens it too).
     Window1();
-    // Stops and joins the sweep thread, the MAC lookups and the vendor file's load, and ends
+    // Stops and joins the sweep, the MAC lookups and the vendor file's read, and ends
     // the secondary windows still alive (they are top-level windows of their own, built on
     // the heap by their Instance()).
     ~Window1() override;
@@ -91,7 +69,7 @@ public:
     QPushButton* BevelButton_ShowOwnIPs = nullptr;
     QPushButton* BevelButton_Info = nullptr;
     QPushButton* BevelButton_Quit = nullptr;
-    PingThread* Thread_Bgnd_Ping1 = nullptr;
+    PingSweep* Thread_Bgnd_Ping1 = nullptr;
     QTimer* Timer_ChkThreads = nullptr;
     QPushButton* BevelButton_ipconfig = nullptr;
 
@@ -110,9 +88,10 @@ public:
     void BevelButton_ShowOwnIPs_Action(QPushButton* button);
     void BevelButton_Info_Action(QPushButton* button);
     void BevelButton_Quit_Action(QPushButton* button);
-    void Thread_Bgnd_Ping1_Run(PingThread* thread);
+    // Starts the sweep's worker on what GetMACbyARP noted.
+    void Thread_Bgnd_Ping1_Run(PingSweep* thread);
     // The worker posts no user-interface updates: nothing to do.
-    void Thread_Bgnd_Ping1_UserInterfaceUpdate(PingThread* thread, const QList<QVariantMap>& data);
+    void Thread_Bgnd_Ping1_UserInterfaceUpdate(PingSweep* thread, const QList<QVariantMap>& data);
     void Timer_ChkThreads_Action(QTimer* timer);
     void BevelButton_ipconfig_Action(QPushButton* button);
     void Event_Open();
@@ -128,6 +107,9 @@ public:
     void Delete_double_listed_IP_line();
     void AddDeviceRow(const QString& ip, const QString* portText, const QString& unitText);
 
+    // The MAC and vendor cells of the device list, with the vendor table.
+    MacCells* macCells = nullptr;
+
     // State of the window's handlers.
     // The first fill of the interface combo box selects its first entry.
     bool Select_First_Interface = false;
@@ -135,33 +117,15 @@ public:
     bool Ignore_Vendor_Action = false;
     // The device-list row under the pointer at the last mouse-down; -1 over no row.
     qint64 Clicked_Row = 0;
-    // Index of the last loaded row of the vendor table; -1 when nothing was loaded.
-    int MAC_Vendor_Last = 0;
-    // The MAC vendor table (GUI thread): loaded once, on a thread of its own, as the window
-    // opens; empty until then. Other threads read it through Get_MAC_vendor.
+    // The MAC vendor table, empty until the vendor file has been read, and the index of its
+    // last row (-1 when nothing was read).
     const discovery::VendorTable& MAC_Vendor_Table() const;
+    int MAC_Vendor_Last() const;
 
-    // Whether every MAC lookup the device list asked for has been answered and its cells
-    // filled, and the vendor file is loaded.
-    bool macCellsSettled() const;
-
-    // The ping sweep's state, shared by the GUI thread and the sweep thread.
-    struct NetScanState
-    {
-        // The range text (the interface combo box's text at the start of the latest sweep)
-        // and the MAC and vendor check boxes as they stood then.
-        QString NetScanRange;
-        bool NetScanWithMAC = false;
-        bool NetScanWithVendor = false;
-        // The address of the current wake-up ping; empty until the first sweep.
-        QString NetScanCurrentIP;
-        // The neighbours that answered, in the order of the ARP output; as many as there are.
-        QList<discovery::SweepRow> NetScanResults;
-    };
-    // A copy of the sweep state, taken under its lock (from any thread).
-    NetScanState netScanState() const;
-    // The sweep has ended or was cancelled; set after the worker's last write.
-    std::atomic<bool> NetScanFinished{false};
+    // The ping sweep's state, as the sweep holds it.
+    PingSweep::State netScanState() const { return Thread_Bgnd_Ping1->state(); }
+    // The sweep has ended or was cancelled.
+    bool NetScanFinished() const { return Thread_Bgnd_Ping1->ended(); }
     // The controls that are disabled while a sweep runs, in the order they are disabled.
     QList<QWidget*> NetScanLockedControls() const;
 
@@ -177,8 +141,7 @@ protected:
 private:
     void Layout();
     void CreateControls();
-    // The design's control list (named _CreateControls0 in the design tool; a leading
-    // underscore and capital is reserved in C++).
+    // Creates the controls in their design order.
     void CreateControls0();
     // Connects a secondary window as its creation begins: what it reports reaches this
     // window's handlers, and it is given this window's geometry for its placement.
@@ -187,17 +150,6 @@ private:
 
     // MAC columns.
     void resetVendorCheckBox();
-    // MAC cells of the device list, filled off the GUI thread's path (window1_mac.cpp).
-    void setUpBackgroundWork();
-    void stopBackgroundWork();
-    QString listedMac(const QString& ip);
-    QHash<QString, QString>& currentListedMacs();
-    void lookUpMacLater(const QString& ip);
-    void takeMacReadings();
-    QString vendorFileToLoad();
-    bool adoptVendorFile(const VendorFileRead& read);
-    void startLoadingVendorFile();
-    void vendorFileLoaded();
 
     // Reads up to `most` waiting datagrams of a search socket (all when negative) and decodes
     // every one that is not our own request come back.
@@ -207,17 +159,12 @@ private:
     // Cancel of the please-wait window: the sweep ends at its harvest, when the worker has
     // stopped or at the next tick of Timer_ChkThreads, whichever comes first.
     void netScanCancelRequested();
-    // Starts the worker, or, while the previous (cancelled) one still winds down, as soon as
-    // it has ended: never two workers.
-    void startPingThread();
-    // The worker has ended (run on the GUI thread).
-    void pingThreadFinished();
+    // The worker has stopped: the harvest comes now rather than at the next tick.
+    void pingWorkerStopped();
 
     design::Anchors m_anchors{DesignSize};
     // Set while a quit is asked for, and kept once it was carried out: nothing more is sent then.
     bool m_quitting = false;
-    discovery::PublishedVendorTable m_vendorTables;
-    VendorTableLoader* m_vendorLoader = nullptr;
     QList<QPointer<SecondaryWindow>> m_secondaryWindows;
 
     // Device search: a scan asked for while one is sending runs once, right after it.
@@ -228,17 +175,4 @@ private:
     QDeadlineTimer m_sendWindowEnds{QDeadlineTimer::Forever};
     // The addresses the latest scan's requests leave from.
     QList<QHostAddress> m_requestSources;
-
-    // Ping sweep: m_netScan is guarded by m_netScanMutex (one lock for the whole state, so
-    // a harvest never reads a row that the worker is writing).
-    mutable QMutex m_netScanMutex;
-    NetScanState m_netScan;
-    bool m_pingThreadStartPending = false;
-
-    // The device list's rows by address, and its MAC lookups on a thread of their own.
-    DeviceRowIndex* m_rowIndex = nullptr;
-    MacLookupWorker* m_macLookups = nullptr;
-    // MAC addresses found for the rows of device list m_listedMacsList, by address key.
-    QHash<QString, QString> m_listedMacs;
-    quint64 m_listedMacsList = 0;
 };

@@ -3,6 +3,7 @@
 
 #include "discovery/adapter_headings.h"
 #include "discovery/window_placement.h"
+#include "main_window/mac_cells.h"
 #include "platform/network_interfaces.h"
 #include "platform/shell_command_runner.h"
 #include "windows/live_window.h"
@@ -73,10 +74,10 @@ void Window1::Event_Open()
     BevelButton_NetScan->setVisible(false);
     ComboBox_IP_Interfaces->setVisible(false);
 
-    // The vendor file is loaded on a thread of its own (get_MAC_CSV_file's steps, but the
+    // The vendor file is read on a thread of its own (get_MAC_CSV_file's steps, but the
     // window paints and the first scan goes out while it is read); only its missing-file
     // message comes here and now.
-    startLoadingVendorFile();
+    macCells->startReadingVendorFile();
 
     // Must exist, hidden, before the interfaces are read: the combo box is rebuilt only
     // while the own-address window is not visible. A new one is built hidden rather than
@@ -98,7 +99,8 @@ void Window1::Chk_IP_interfaces()
 {
     const QList<platform::InterfaceAddress> interfaces = platform::ownIPv4Interfaces();
 
-    Window_DiagData::Instance()->Listbox_Own_IP_Interfaces->clear();
+    // Emptied before the command runs; a failing command leaves it empty until the next call.
+    Window_DiagData::Instance()->showAddresses({}, {});
 
     QStringList addresses;
     addresses.reserve(interfaces.size());
@@ -108,17 +110,11 @@ void Window1::Chk_IP_interfaces()
     platform::ShellCommandRunner runner;
     runner.execute(QStringLiteral("ipconfig"));
     if (runner.errorCode() != 0)
-        return; // the list stays empty; the next call tries again
+        return;
 
     const QStringList headings =
         discovery::adapterHeadings(discovery::splitAtCarriageReturns(runner.result()), addresses);
-
-    QTreeWidget* list = Window_DiagData::Instance()->Listbox_Own_IP_Interfaces;
-    for (qsizetype k = 0; k < addresses.size(); ++k) {
-        auto* row = new QTreeWidgetItem(list);
-        row->setText(0, addresses.at(k));
-        row->setText(1, headings.at(k));
-    }
+    Window_DiagData::Instance()->showAddresses(addresses, headings);
 
     // The range lines the user may be choosing from stay as they are while the list is shown.
     if (Window_DiagData::Instance()->isVisible())

@@ -3,7 +3,7 @@
 
 #include "discovery/answer_decoder.h"
 #include "discovery/search_requests.h"
-#include "main_window/device_row_index.h"
+#include "main_window/mac_cells.h"
 #include "platform/network_interfaces.h"
 #include "platform/search_socket.h"
 
@@ -125,23 +125,10 @@ void Window1::AddDeviceRow(const QString& ip, const QString* portText, const QSt
         item->setText(1, *portText);
     item->setText(2, unitText);
 
-    // The MAC cells never hold the GUI thread up: an address already listed with its MAC in
-    // this list gets that MAC at once; any other is looked up on the lookup thread, and its
-    // row's cells are filled when the reading comes back (takeMacReadings). Nothing here runs
-    // the event loop, so the row is still the last one when it is checked for an older row of
-    // its address.
-    if (CheckBox_ShowMAC->isChecked()) {
-        const bool withVendor = CheckBox_ShowMACvendor->isChecked();
-        item->setData(0, MacCellsRole, WantsMac | (withVendor ? WantsVendor : 0));
-        const QString mac = listedMac(ip);
-        if (mac.isEmpty()) {
-            lookUpMacLater(ip);
-        } else {
-            item->setText(3, mac);
-            if (withVendor)
-                item->setText(4, Get_MAC_vendor(mac));
-        }
-    }
+    // The MAC cells never hold the GUI thread up: they are filled now from what the list
+    // already knows, or once a lookup on the lookup thread comes back.
+    if (CheckBox_ShowMAC->isChecked())
+        macCells->fillRow(item, CheckBox_ShowMACvendor->isChecked());
     Listbox_IP_List->addTopLevelItem(item);
 
     Delete_double_listed_IP_line();
@@ -154,6 +141,5 @@ void Window1::Delete_double_listed_IP_line()
         return;
     // Found through the index of rows by address, not by a walk: an answer costs the same
     // whether the list holds ten rows or twenty thousand.
-    const QTreeWidgetItem* newest = Listbox_IP_List->topLevelItem(last);
-    delete m_rowIndex->topmostOtherRow(newest->text(0), newest);
+    delete macCells->olderRowOf(Listbox_IP_List->topLevelItem(last));
 }

@@ -44,6 +44,16 @@ void Window_DiagData::CreateControls0()
     setTabOrder(PushButton_close, Listbox_Own_IP_Interfaces);
 }
 
+void Window_DiagData::showAddresses(const QStringList& addresses, const QStringList& types)
+{
+    Listbox_Own_IP_Interfaces->clear();
+    for (qsizetype k = 0; k < addresses.size(); ++k) {
+        auto* row = new QTreeWidgetItem(Listbox_Own_IP_Interfaces);
+        row->setText(0, addresses.at(k));
+        row->setText(1, types.value(k));
+    }
+}
+
 void Window_DiagData::PushButton_close_Action(QPushButton*)
 {
     Instance()->setVisible(false);

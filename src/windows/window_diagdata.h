@@ -2,11 +2,13 @@
 
 #include "windows/secondary_window.h"
 
+#include <QStringList>
+
 class QPushButton;
 class QTreeWidget;
 
 // "List of PC own IP addresses": the PC's own IPv4 addresses with the adapter that carries
-// each. The main window fills the list; this window only places itself over the main window
+// each. The main window says what to list; this window only places itself over the main window
 // and asks for the main window's refresh while it is the active window.
 class Window_DiagData final : public SecondaryWindow
 {
@@ -26,6 +28,10 @@ public:
 
     QPushButton* PushButton_close = nullptr;
     QTreeWidget* Listbox_Own_IP_Interfaces = nullptr;
+
+    // Shows `addresses` with the adapter (`types`, one per address) that carries each, in place
+    // of what the list held.
+    void showAddresses(const QStringList& addresses, const QStringList& types);
 
     void PushButton_close_Action(QPushButton* button);
     void Event_Activate() override;

@@ -67,6 +67,16 @@ void Window_Wait_for_Ping::CreateControls0()
     connect(escape, &QShortcut::activated, PushButton1, &QPushButton::click);
 }
 
+void Window_Wait_for_Ping::showRange(const QString& range)
+{
+    setWindowTitle(range);
+}
+
+void Window_Wait_for_Ping::showStatus(const QString& address)
+{
+    Label_ScanStatus->setText(address);
+}
+
 void Window_Wait_for_Ping::PushButton1_Action(QPushButton*)
 {
     Q_EMIT cancelRequested();

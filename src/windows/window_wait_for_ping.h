@@ -7,7 +7,7 @@ class QPushButton;
 
 // "Please wait": stands over the main window while a ping sweep runs, names the swept range in
 // its title and the address being pinged in its status line, and offers the one way to end a
-// sweep early. The sweep shows it, fills it and hides it; the window only places itself over
+// sweep early. The sweep shows it, tells it what to show and hides it; the window only places itself over
 // the main window at each activation and reports Cancel (the button or Escape).
 class Window_Wait_for_Ping final : public SecondaryWindow
 {
@@ -28,6 +28,11 @@ public:
     QLabel* Label_ScanStatus = nullptr;
     QLabel* Label1 = nullptr;
     QPushButton* PushButton1 = nullptr;
+
+    // The swept range, as the title.
+    void showRange(const QString& range);
+    // The address being pinged, in the status line (empty: none yet).
+    void showStatus(const QString& address);
 
     void PushButton1_Action(QPushButton* button);
     void Event_Activate() override;

@@ -37,7 +37,7 @@ inline bool loadVendorFile(Window1& w)
     w.get_MAC_CSV_file();
     platform::setMessageHook(nullptr);
     QDir::setCurrent(before);
-    return messages == 0 && w.MAC_Vendor_Last == 2;
+    return messages == 0 && w.MAC_Vendor_Last() == 2;
 }
 
 } // namespace testsupport

@@ -4,6 +4,7 @@
 #include "common/device_answers.h"
 #include "common/isolation.h"
 #include "common/vendor_fixture.h"
+#include "main_window/mac_cells.h"
 #include "main_window/window1.h"
 #include "platform/shell_command_runner.h"
 
@@ -155,7 +156,7 @@ void TestDeviceList::macColumns()
     w.DecodeAnswerString(cpuAnswer("Cpu"), QStringLiteral("198.18.1.2"));
     // The row is there at once; its MAC cells follow from the lookup thread.
     QCOMPARE(w.Listbox_IP_List->topLevelItemCount(), 1);
-    QTRY_VERIFY(w.macCellsSettled());
+    QTRY_VERIFY(w.macCells->settled());
     QCOMPARE(w.Listbox_IP_List->topLevelItemCount(), 1);
     const QTreeWidgetItem* row = w.Listbox_IP_List->topLevelItem(0);
     QCOMPARE(row->text(3), showMac ? QStringLiteral("02-AA-BB-CC-DD-EE") : QString());

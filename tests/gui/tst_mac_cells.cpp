@@ -6,6 +6,7 @@
 #include "common/device_answers.h"
 #include "common/isolation.h"
 #include "common/vendor_fixture.h"
+#include "main_window/mac_cells.h"
 #include "main_window/window1.h"
 #include "platform/message_box.h"
 #include "platform/shell_command_runner.h"
@@ -206,7 +207,7 @@ private Q_SLOTS:
         const QString vendorA = vendor ? QStringLiteral("Example Devices") : QString();
 
         w.DecodeAnswerString(cpuAnswer("Cpu"), A);
-        QTRY_VERIFY(w.macCellsSettled());
+        QTRY_VERIFY(w.macCells->settled());
         QCOMPARE(cells(w.Listbox_IP_List), QStringList{A + "|" + Cpu + "|" + MacA + "|" + vendorA});
 
         // Three more answers of A, one of each kind: each row has its cells as it is added.
@@ -216,14 +217,14 @@ private Q_SLOTS:
         w.DecodeAnswerString(panelAnswer(406, {}), A);
         w.DecodeAnswerString(cpuAnswer("Cpu"), A);
         QCOMPARE(cells(w.Listbox_IP_List), QStringList{A + "|" + Cpu + "|" + MacA + "|" + vendorA});
-        QVERIFY(w.macCellsSettled());
+        QVERIFY(w.macCells->settled());
         QCOMPARE(system.arpRuns(), 1);
         QCOMPARE(system.pings(), QStringList{A});
 
         // A new list (a scan empties it) knows no MAC yet.
         w.Listbox_IP_List->clear();
         w.DecodeAnswerString(cpuAnswer("Cpu"), A);
-        QTRY_VERIFY(w.macCellsSettled());
+        QTRY_VERIFY(w.macCells->settled());
         QCOMPARE(cells(w.Listbox_IP_List), QStringList{A + "|" + Cpu + "|" + MacA + "|" + vendorA});
         QCOMPARE(system.arpRuns(), 2);
         QCOMPARE(system.pings(), (QStringList{A, A}));
@@ -238,12 +239,12 @@ private Q_SLOTS:
         Window1 w;
         showColumns(w, true, false);
         w.DecodeAnswerString(cpuAnswer("Cpu"), A);
-        QTRY_VERIFY(w.macCellsSettled());
+        QTRY_VERIFY(w.macCells->settled());
         QCOMPARE(cells(w.Listbox_IP_List), QStringList{A + "|" + Cpu + "||"});
 
         system.setTable(arpTable({{B, MacB}, {A, MacA}}));
         w.DecodeAnswerString(cpuAnswer("Cpu"), A);
-        QTRY_VERIFY(w.macCellsSettled());
+        QTRY_VERIFY(w.macCells->settled());
         QCOMPARE(cells(w.Listbox_IP_List), QStringList{A + "|" + Cpu + "|" + MacA + "|"});
         QCOMPARE(system.arpRuns(), 2);
     }
@@ -265,7 +266,7 @@ private Q_SLOTS:
         QCOMPARE(cells(w.Listbox_IP_List),
                  (QStringList{A + "|" + Cpu + "||", D + "|" + Cpu + "||", B + "|" + Cpu + "||", C + "|" + Cpu + "||"}));
         system.release();
-        QTRY_VERIFY(w.macCellsSettled());
+        QTRY_VERIFY(w.macCells->settled());
         QCOMPARE(cells(w.Listbox_IP_List),
                  (QStringList{A + "|" + Cpu + "|" + MacA + "|", D + "|" + Cpu + "|02-00-00-00-00-0D|",
                               B + "|" + Cpu + "|" + MacB + "|", C + "|" + Cpu + "|02-00-00-00-00-0C|"}));
@@ -289,7 +290,7 @@ private Q_SLOTS:
         w.DecodeAnswerString(panelAnswer(84, "UN31"), A);
         w.DecodeAnswerString(cpuAnswer("Cpu"), B);
         system.release();
-        QTRY_VERIFY(w.macCellsSettled());
+        QTRY_VERIFY(w.macCells->settled());
         QCOMPARE(cells(w.Listbox_IP_List),
                  (QStringList{A + "|HMI device class HM504/HM507 (WinCE)|" + MacA + "|Example Devices",
                               B + "|" + Cpu + "|" + MacB + "|Other Devices"}));
@@ -319,7 +320,7 @@ private Q_SLOTS:
         w.DecodeAnswerString(cpuAnswer("Cpu"), A);
         system.setTable(arpTable({{A, MacA}}));
         system.release();
-        QTRY_VERIFY(w.macCellsSettled());
+        QTRY_VERIFY(w.macCells->settled());
         QCOMPARE(system.arpRuns(), 2);
         QCOMPARE(macsSeen, QStringList{MacA});
         QCOMPARE(cells(w.Listbox_IP_List), QStringList{A + "|" + Cpu + "|" + MacA + "|"});
@@ -334,7 +335,7 @@ private Q_SLOTS:
         QVERIFY(system.waitAtGate());
         w.Listbox_IP_List->clear();
         system.release();
-        QTRY_VERIFY(w.macCellsSettled());
+        QTRY_VERIFY(w.macCells->settled());
         QCOMPARE(w.Listbox_IP_List->topLevelItemCount(), 0);
     }
 
@@ -354,7 +355,7 @@ private Q_SLOTS:
         showColumns(w, false, false);
         w.DecodeAnswerString(panelAnswer(406, {}), A);
         system.release();
-        QTRY_VERIFY(w.macCellsSettled());
+        QTRY_VERIFY(w.macCells->settled());
         QCOMPARE(cells(w.Listbox_IP_List), (QStringList{B + "|" + Cpu + "|" + MacB + "|", A + "| ||"}));
     }
 
@@ -379,7 +380,7 @@ private Q_SLOTS:
         QVERIFY(system.waitAtGate());
         w.DecodeAnswerString(cpuAnswer("Cpu"), B);
         system.release();
-        QTRY_VERIFY(w.macCellsSettled());
+        QTRY_VERIFY(w.macCells->settled());
         QCOMPARE(system.arpRuns(), 2);
         QCOMPARE(messages, QStringList(2, QStringLiteral("Error in shell_cmd = 'arp -a '4")));
         QCOMPARE(rowsAtMessage, (QStringList{A + "|" + Cpu + "|" + MacA + "|", B + "|" + Cpu + "|" + MacB + "|"}));

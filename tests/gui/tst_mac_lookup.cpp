@@ -1,4 +1,6 @@
 #include "common/isolation.h"
+#include "main_window/mac_cells.h"
+#include "main_window/ping_sweep.h"
 #include "main_window/window1.h"
 #include "platform/message_box.h"
 #include "platform/shell_command_runner.h"
@@ -144,7 +146,7 @@ private Q_SLOTS:
         m_script->arp.errorCode = 7;
         QString found;
         std::unique_ptr<QThread> worker(
-            QThread::create([this, &found] { found = m_window->GetSingleMAC(QStringLiteral("192.168.1.5")); }));
+            QThread::create([&found] { found = lookUpSingleMac(QStringLiteral("192.168.1.5")); }));
         worker->start();
         QTRY_VERIFY(worker->isFinished());
         worker->wait();
@@ -166,16 +168,19 @@ private Q_SLOTS:
         m_window->get_MAC_CSV_file();
 
         std::atomic<int> wrong{0};
-        auto work = [this, &wrong] {
+        // The worker looks up as the sweep's worker does; the GUI thread through the window.
+        const discovery::PublishedVendorTable& vendors = m_window->macCells->vendorTables();
+        std::unique_ptr<QThread> worker(QThread::create([&vendors, &wrong] {
             for (int i = 0; i < 300; ++i) {
-                if (m_window->Get_MAC_vendor(m_window->GetSingleMAC(QStringLiteral("192.168.1.5")))
-                    != QLatin1String("Acme"))
+                if (PingSweep::vendorOf(vendors, lookUpSingleMac(QStringLiteral("192.168.1.5"))) != QLatin1String("Acme"))
                     ++wrong;
             }
-        };
-        std::unique_ptr<QThread> worker(QThread::create(work));
+        }));
         worker->start();
-        work();
+        for (int i = 0; i < 300; ++i) {
+            if (m_window->Get_MAC_vendor(m_window->GetSingleMAC(QStringLiteral("192.168.1.5"))) != QLatin1String("Acme"))
+                ++wrong;
+        }
         QVERIFY(worker->wait(30000));
         QCOMPARE(wrong.load(), 0);
     }
@@ -225,7 +230,7 @@ private Q_SLOTS:
         file.close();
 
         m_window->get_MAC_CSV_file();
-        QCOMPARE(m_window->MAC_Vendor_Last, last);
+        QCOMPARE(m_window->MAC_Vendor_Last(), last);
         QCOMPARE(m_window->MAC_Vendor_Table().size(), qsizetype(last + 1));
         QCOMPARE(m_window->Get_MAC_vendor(mac), vendor);
         QCOMPARE(m_script->messages, QStringList());
@@ -246,7 +251,7 @@ private Q_SLOTS:
         QCOMPARE(m_script->messages,
                  QStringList{QDir::toNativeSeparators(canonical + QStringLiteral("/mac-vendors-export-tab.csv"))
                              + QStringLiteral(" does not exist.")});
-        QCOMPARE(m_window->MAC_Vendor_Last, -1);
+        QCOMPARE(m_window->MAC_Vendor_Last(), -1);
         QCOMPARE(m_window->Get_MAC_vendor(QStringLiteral("00-1B-21-3A-4B-5C")), QString());
     }
 
@@ -279,7 +284,7 @@ private Q_SLOTS:
         m_window->get_MAC_CSV_file();
         const QString path = QDir(dir.path()).canonicalPath() + QLatin1Char('/') + name;
         QCOMPARE(m_script->messages, QStringList{QDir::toNativeSeparators(path) + QStringLiteral(" cannot be read.")});
-        QCOMPARE(m_window->MAC_Vendor_Last, -1);
+        QCOMPARE(m_window->MAC_Vendor_Last(), -1);
         QCOMPARE(m_window->Get_MAC_vendor(QStringLiteral("00-1B-21-3A-4B-5C")), QString());
     }
 
@@ -302,7 +307,7 @@ private Q_SLOTS:
 
     void startsEmpty()
     {
-        QCOMPARE(m_window->MAC_Vendor_Last, 0);
+        QCOMPARE(m_window->MAC_Vendor_Last(), 0);
         QVERIFY(m_window->MAC_Vendor_Table().isEmpty());
         QCOMPARE(m_window->Get_MAC_vendor(QStringLiteral("00-1B-21-3A-4B-5C")), QString());
     }

@@ -266,7 +266,7 @@ private:
     {
         for (QWidget* control : m_window->NetScanLockedControls())
             QVERIFY2(control->isEnabled(), qPrintable(control->objectName()));
-        QVERIFY(!m_window->NetScanFinished);
+        QVERIFY(!m_window->NetScanFinished());
     }
 
     // No further command and no message once the window (and its worker) has ended.
@@ -521,7 +521,7 @@ private Q_SLOTS:
             else
                 QTest::mouseClick(waitWindow()->PushButton1, Qt::LeftButton);
         }
-        QVERIFY(m_window->NetScanFinished);
+        QVERIFY(m_window->NetScanFinished());
         QVERIFY(waitWindow()->isVisible()); // Cancel leaves the hiding to the harvest
         QTRY_VERIFY_WITH_TIMEOUT(harvested(), 20000);
         QCOMPARE(m_window->Listbox_IP_List->topLevelItemCount(), 0);
@@ -758,9 +758,9 @@ private Q_SLOTS:
         } else if (phase == "finished") {
             // Waited for without running the event loop, so that no tick harvests meanwhile.
             QDeadlineTimer deadline(20000);
-            while (!m_window->NetScanFinished && !deadline.hasExpired())
+            while (!m_window->NetScanFinished() && !deadline.hasExpired())
                 QThread::msleep(5);
-            QVERIFY(m_window->NetScanFinished);
+            QVERIFY(m_window->NetScanFinished());
             QVERIFY(waitWindow()->isVisible());
         } else if (phase == "cancelled") {
             QTest::mouseClick(waitWindow()->PushButton1, Qt::LeftButton);

@@ -5,6 +5,8 @@
 #include "common/device_answers.h"
 #include "common/isolation.h"
 #include "common/top_level_windows.h"
+#include "main_window/mac_cells.h"
+#include "main_window/ping_sweep.h"
 #include "main_window/window1.h"
 #include "platform/message_box.h"
 #include "platform/network_interfaces.h"
@@ -134,8 +136,8 @@ private Q_SLOTS:
         Window1* w = Window1::Instance();
         // Opened: the interfaces were read for the own-address list and for the first scan.
         QCOMPARE(m_interfaceReads, 2);
-        QCOMPARE(w->MAC_Vendor_Last, -1);
-        QVERIFY(!w->macCellsSettled());
+        QCOMPARE(w->MAC_Vendor_Last(), -1);
+        QVERIFY(!w->macCells->settled());
 
         showMacAndVendor(w);
         w->DecodeAnswerString(cpuAnswer("Cpu"), QStringLiteral("198.18.1.2"));
@@ -146,7 +148,7 @@ private Q_SLOTS:
         QString fromThread;
         QThread* other = QThread::create([&] {
             asked = true;
-            fromThread = w->Get_MAC_vendor(QStringLiteral("02-CC-DD-00-11-22"));
+            fromThread = PingSweep::vendorOf(w->macCells->vendorTables(), QStringLiteral("02-CC-DD-00-11-22"));
         });
         other->start();
         QTRY_VERIFY(asked.load());
@@ -157,8 +159,8 @@ private Q_SLOTS:
         QVERIFY(other->wait(10000));
         delete other;
         QCOMPARE(fromThread, QStringLiteral("Other Devices"));
-        QTRY_VERIFY(w->macCellsSettled());
-        QCOMPARE(w->MAC_Vendor_Last, 2);
+        QTRY_VERIFY(w->macCells->settled());
+        QCOMPARE(w->MAC_Vendor_Last(), 2);
         QCOMPARE(w->Listbox_IP_List->topLevelItem(0)->text(4), QStringLiteral("Example Devices"));
         QCOMPARE(w->MAC_Vendor_Table().size(), qsizetype(3));
         QVERIFY(m_messages.isEmpty());
@@ -172,11 +174,11 @@ private Q_SLOTS:
         file.write(VendorFile);
         file.close();
         Window1* w = Window1::Instance();
-        QTRY_VERIFY(w->macCellsSettled());
-        QCOMPARE(w->MAC_Vendor_Last, 2);
+        QTRY_VERIFY(w->macCells->settled());
+        QCOMPARE(w->MAC_Vendor_Last(), 2);
         showMacAndVendor(w);
         w->DecodeAnswerString(cpuAnswer("Cpu"), QStringLiteral("198.18.1.2"));
-        QTRY_VERIFY(w->macCellsSettled());
+        QTRY_VERIFY(w->macCells->settled());
         QCOMPARE(w->Listbox_IP_List->topLevelItem(0)->text(3), QStringLiteral("02-AA-BB-CC-DD-EE"));
         QCOMPARE(w->Listbox_IP_List->topLevelItem(0)->text(4), QStringLiteral("Example Devices"));
         QVERIFY(m_messages.isEmpty());
@@ -192,8 +194,8 @@ private Q_SLOTS:
                                  + QStringLiteral(" does not exist.");
         QCOMPARE(m_messages, QStringList{expected});
         QCOMPARE(m_interfaceReadsAtMessage, QList<int>{0});
-        QCOMPARE(w->MAC_Vendor_Last, -1);
-        QVERIFY(w->macCellsSettled());
+        QCOMPARE(w->MAC_Vendor_Last(), -1);
+        QVERIFY(w->macCells->settled());
         QCOMPARE(w->Get_MAC_vendor(QStringLiteral("00-1B-21-00-00-01")), QString());
     }
 
@@ -202,12 +204,12 @@ private Q_SLOTS:
     {
         QVERIFY(QDir(m_folder.path()).mkdir(QStringLiteral("mac-vendors-export-tab.csv")));
         Window1* w = Window1::Instance();
-        QTRY_VERIFY(w->macCellsSettled());
+        QTRY_VERIFY(w->macCells->settled());
         const QString expected = QDir::toNativeSeparators(QDir(m_folder.path()).absoluteFilePath(
                                      QStringLiteral("mac-vendors-export-tab.csv")))
                                  + QStringLiteral(" cannot be read.");
         QCOMPARE(m_messages, QStringList{expected});
-        QCOMPARE(w->MAC_Vendor_Last, -1);
+        QCOMPARE(w->MAC_Vendor_Last(), -1);
         QCOMPARE(w->Get_MAC_vendor(QStringLiteral("00-1B-21-00-00-01")), QString());
     }
 
@@ -217,7 +219,7 @@ private Q_SLOTS:
         HeldVendorFile file(m_folder.path());
         QVERIFY(file.made());
         Window1* w = Window1::Instance();
-        QVERIFY(!w->macCellsSettled());
+        QVERIFY(!w->macCells->settled());
         QThread* handing = QThread::create([&file] {
             QThread::msleep(100);
             file.handOver(VendorFile);

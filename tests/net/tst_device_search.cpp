@@ -5,6 +5,7 @@
 #include "common/device_simulator_client.h"
 #include "common/vendor_fixture.h"
 #include "common/test_hosts.h"
+#include "main_window/mac_cells.h"
 #include "main_window/window1.h"
 #include "platform/message_box.h"
 #include "platform/network_interfaces.h"
@@ -731,7 +732,7 @@ void TestDeviceSearch::answersDecodedWhileAMessageIsOpen()
     w.CheckBox_ShowMACvendor->setChecked(true);
     QCOMPARE(w.Listbox_IP_List->columnCount(), 5);
     w.Listbox_IP_List->clear();
-    QTRY_VERIFY(w.macCellsSettled());
+    QTRY_VERIFY(w.macCells->settled());
     arpRuns = 0;
 
     const auto rows = [&w] {
@@ -753,7 +754,7 @@ void TestDeviceSearch::answersDecodedWhileAMessageIsOpen()
         w.DecodeAnswerString(panelAnswer(406, {}), a);
     });
     w.DecodeAnswerString(cpuAnswer("First"), a);
-    QTRY_VERIFY(!messages.isEmpty() && w.macCellsSettled());
+    QTRY_VERIFY(!messages.isEmpty() && w.macCells->settled());
     platform::setMessageHook(nullptr);
 
     QCOMPARE(messages, QStringList{QStringLiteral("Error in shell_cmd = 'arp -a '5")});
