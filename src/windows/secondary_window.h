@@ -15,8 +15,7 @@
 // to its signals; a window with nobody listening simply reports into the void.
 //
 // Each window builds itself as its design says: Layout() (the window's own values), then
-// CreateControls(), which runs its CreateControls0(), the design's control list (the design
-// tool's _CreateControls0: a leading underscore and capital letter is reserved in C++).
+// CreateControls(), which runs its CreateControls0(): its controls in their design order.
 class SecondaryWindow : public QWidget
 {
     Q_OBJECT
