@@ -123,9 +123,9 @@ public:
     int MAC_Vendor_Last() const;
 
     // The ping sweep's state, as the sweep holds it.
-    PingSweep::State netScanState() const { return Thread_Bgnd_Ping1->state(); }
+    PingSweep::State netScanState() const;
     // The sweep has ended or was cancelled.
-    bool NetScanFinished() const { return Thread_Bgnd_Ping1->ended(); }
+    bool NetScanFinished() const;
     // The controls that are disabled while a sweep runs, in the order they are disabled.
     QList<QWidget*> NetScanLockedControls() const;
 

@@ -11,6 +11,16 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+PingSweep::State Window1::netScanState() const
+{
+    return Thread_Bgnd_Ping1->state();
+}
+
+bool Window1::NetScanFinished() const
+{
+    return Thread_Bgnd_Ping1->ended();
+}
+
 QList<QWidget*> Window1::NetScanLockedControls() const
 {
     return {BevelButton_Scan, BevelButton_NetScan, ComboBox_IP_Interfaces,
