@@ -17,7 +17,7 @@ MacLookupWorker::~MacLookupWorker()
 void MacLookupWorker::lookUp(const QString& address, quint64 list)
 {
     {
-        const QMutexLocker lock(&m_mutex);
+        const std::lock_guard lock(m_mutex);
         if (m_stopping)
             return;
         const auto waiting = m_waitingList.find(address);
@@ -30,12 +30,12 @@ void MacLookupWorker::lookUp(const QString& address, quint64 list)
     }
     if (!isRunning())
         start();
-    m_wake.wakeOne();
+    m_wake.notify_one();
 }
 
 bool MacLookupWorker::takeReading(Reading* reading)
 {
-    const QMutexLocker lock(&m_mutex);
+    const std::lock_guard lock(m_mutex);
     if (m_readings.isEmpty())
         return false;
     *reading = m_readings.takeFirst();
@@ -44,19 +44,19 @@ bool MacLookupWorker::takeReading(Reading* reading)
 
 bool MacLookupWorker::idle() const
 {
-    const QMutexLocker lock(&m_mutex);
+    const std::lock_guard lock(m_mutex);
     return m_waiting.isEmpty() && !m_busy && m_readings.isEmpty();
 }
 
 void MacLookupWorker::stop()
 {
     {
-        const QMutexLocker lock(&m_mutex);
+        const std::lock_guard lock(m_mutex);
         m_stopping = true;
         m_waiting.clear();
         m_waitingList.clear();
     }
-    m_wake.wakeOne();
+    m_wake.notify_one();
     wait();
 }
 
@@ -66,10 +66,9 @@ void MacLookupWorker::run()
     platform::lowerCurrentThreadPriority();
     // The runner belongs to this thread alone.
     platform::ShellCommandRunner runner;
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     for (;;) {
-        while (!m_stopping && m_waiting.isEmpty())
-            m_wake.wait(&m_mutex);
+        m_wake.wait(lock, [this] { return m_stopping || !m_waiting.isEmpty(); });
         if (m_stopping)
             return;
         const QStringList addresses = m_waiting.mid(0, MostPerRound);
@@ -82,11 +81,11 @@ void MacLookupWorker::run()
         lock.unlock();
 
         const discovery::MacBurst burst = discovery::lookUpMacs(runner, addresses, [this] {
-            const QMutexLocker stopLock(&m_mutex);
+            const std::lock_guard stopLock(m_mutex);
             return m_stopping;
         });
 
-        lock.relock();
+        lock.lock();
         m_busy = false;
         if (burst.stopped || m_stopping)
             return;
@@ -98,6 +97,6 @@ void MacLookupWorker::run()
         m_readings.append(std::move(reading));
         lock.unlock();
         Q_EMIT readingsReady();
-        lock.relock();
+        lock.lock();
     }
 }

@@ -2,11 +2,12 @@
 
 #include <QHash>
 #include <QList>
-#include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <QThread>
-#include <QWaitCondition>
+
+#include <condition_variable>
+#include <mutex>
 
 // Looks up the MAC addresses of the device list's rows on a thread of its own, so that the
 // GUI thread never waits for a command. Addresses asked for while a reading is under way
@@ -65,8 +66,10 @@ protected:
     void run() override;
 
 private:
-    mutable QMutex m_mutex;
-    QWaitCondition m_wake;
+    // Standard rather than Qt's mutex and wait condition: ThreadSanitizer follows these through
+    // a wait.
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
     // Guarded by m_mutex:
     QStringList m_waiting; // in the order asked
     QHash<QString, quint64> m_waitingList;
