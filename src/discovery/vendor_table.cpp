@@ -125,6 +125,7 @@ QByteArrayView VendorTable::vendorBytesOf(quint32 row) const
 
 void VendorTable::rebuildIndex()
 {
+    // At most half full, so that a probe ends soon at a free slot.
     size_t wanted = MinimumSlots;
     while (wanted < 2 * m_prefixStart.size())
         wanted *= 2;
