@@ -1,6 +1,7 @@
 // MAC vendor table with the full IEEE registry (Debian's ieee-data, made into the vendor file
 // by scripts/make-vendor-file): loading the file, and one lookup through the index against
 // walking the rows in file order.
+#include "common/oracles.h"
 #include "discovery/vendor_table.h"
 #include "main_window/window1.h"
 #include "bench_support.h"
@@ -81,8 +82,8 @@ BENCHMARK(BM_VendorLookupIndexed)->Arg(RegistryHits)->Arg(MaLHits)->Arg(Misses)-
 
 void BM_VendorLookupLinear(benchmark::State& state)
 {
-    lookUpInTurn(state, sampleMacs(Sample(state.range(0))),
-                 [](const QString& mac) { return g_table->vendorOfByScan(mac); });
+    const testsupport::VendorRowsByScan scan(*g_table);
+    lookUpInTurn(state, sampleMacs(Sample(state.range(0))), [&scan](const QString& mac) { return scan.vendorOf(mac); });
     state.counters["rows"] = double(g_table->size());
 }
 BENCHMARK(BM_VendorLookupLinear)->Arg(RegistryHits)->Arg(MaLHits)->Arg(Misses)->ArgName("sample")

@@ -1,15 +1,12 @@
 #include "discovery/adapter_headings.h"
 
+#include "discovery/text_rules.h"
+
 namespace discovery {
 
 namespace {
 const QChar Blank = QLatin1Char(' ');
 const QChar Dot = QLatin1Char('.');
-
-bool isDigit(QChar c)
-{
-    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-}
 
 bool beginsWithBlank(const QString& line)
 {
@@ -36,38 +33,12 @@ QStringList splitAtCarriageReturns(const QString& output)
     return lines;
 }
 
-bool containsWholeAddress(const QString& line, const QString& address)
-{
-    if (address.isEmpty())
-        return false;
-    const qsizetype n = address.size();
-    for (qsizetype at = line.indexOf(address); at >= 0; at = line.indexOf(address, at + 1)) {
-        if (at > 0) {
-            const QChar before = line.at(at - 1);
-            if (isDigit(before))
-                continue;
-            if (before == Dot && at > 1 && isDigit(line.at(at - 2)))
-                continue;
-        }
-        const qsizetype end = at + n;
-        if (end < line.size()) {
-            const QChar after = line.at(end);
-            if (isDigit(after))
-                continue;
-            if (after == Dot && end + 1 < line.size() && isDigit(line.at(end + 1)))
-                continue;
-        }
-        return true;
-    }
-    return false;
-}
-
 QString adapterHeading(const QStringList& lines, const QString& address)
 {
     QString heading;
     qsizetype lineNo = lines.size() - 1;
     while (lineNo >= 1) {
-        if (!containsWholeAddress(lines.at(lineNo), address)) {
+        if (!containsWholeAddress(lines.at(lineNo), address, LeadingDot::DotLeaderAllowed)) {
             --lineNo;
             continue;
         }

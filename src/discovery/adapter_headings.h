@@ -12,15 +12,10 @@ namespace discovery {
 // empty when the output ends with CR LF, so there is always at least one line.
 QStringList splitAtCarriageReturns(const QString& output);
 
-// True when `address` stands in `line` as a whole address: an occurrence counts only when it
-// is neither preceded nor followed by a digit, nor by a dot that continues into a digit. So
-// 192.168.1.1 is not found in "192.168.1.10" nor in "10.192.168.1.1", but is found in
-// "192.168.1.1(Preferred)". An empty address is found nowhere.
-bool containsWholeAddress(const QString& line, const QString& address);
-
 // The heading of the adapter block that holds `address`, or an empty text when none is found.
 // The lines are searched from the last up to line 1 (line 0 is never searched). At a line that
-// holds the address the search walks up over the lines that begin with a blank; the first line
+// holds the address as a whole address (containsWholeAddress; a dot leader may stand right
+// before it) the search walks up over the lines that begin with a blank; the first line
 // that does not (an empty line does not) ends the walk, and the line directly above it is the
 // heading. The search goes on from that heading line, and a later (higher) find replaces the
 // heading, so the topmost occurrence wins. A walk that runs out of lines above gives an empty

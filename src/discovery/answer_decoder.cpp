@@ -1,5 +1,7 @@
 #include "discovery/answer_decoder.h"
 
+#include "discovery/text_rules.h"
+
 #include <array>
 
 namespace discovery {
@@ -10,33 +12,15 @@ constexpr char fp7Header[] = "\x88\xC0\x00";
 constexpr qsizetype fp7HeaderSize = 3;
 constexpr qsizetype printableStart = 61; // offset of byte 62
 
-char asciiLower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
 // Whether the four-byte code occurs anywhere in the answer, ASCII letter case aside.
 bool containsCode(const QByteArray& answer, const char* code)
 {
-    const qsizetype n = answer.size();
-    const char* data = answer.constData();
-    for (qsizetype i = 0; i + 4 <= n; ++i) {
-        if (asciiLower(data[i]) == asciiLower(code[0]) && asciiLower(data[i + 1]) == asciiLower(code[1])
-            && asciiLower(data[i + 2]) == asciiLower(code[2]) && asciiLower(data[i + 3]) == asciiLower(code[3]))
+    const QByteArrayView wanted(code, 4);
+    for (qsizetype i = 0; i + 4 <= answer.size(); ++i) {
+        if (equalsIgnoringAsciiCase(QByteArrayView(answer).sliced(i, 4), wanted))
             return true;
     }
     return false;
-}
-
-bool bytesEqualIgnoringAsciiCase(const QByteArray& a, const char* b, qsizetype bSize)
-{
-    if (a.size() != bSize)
-        return false;
-    for (qsizetype i = 0; i < bSize; ++i) {
-        if (asciiLower(a.at(i)) != asciiLower(b[i]))
-            return false;
-    }
-    return true;
 }
 
 quint8 byteAt(const QByteArray& answer, qsizetype offset)
@@ -70,8 +54,7 @@ DecodedRow decodeFp7(const QByteArray& answer)
         default: break;
         }
     }
-    static constexpr char plainCpu[] = "FP7 CPU";
-    if (bytesEqualIgnoringAsciiCase(name, plainCpu, qsizetype(sizeof(plainCpu) - 1)))
+    if (equalsIgnoringAsciiCase(name, "FP7 CPU"))
         mode = QStringLiteral("mode = -");
 
     QString dhcp = QStringLiteral("DHCP=other");
@@ -183,23 +166,6 @@ QList<DecodedRow> decodeAnswer(const QByteArray& answer)
         rows.append(decodeFpweb2(answer));
 
     return rows;
-}
-
-bool equalsIgnoringAsciiCase(QStringView a, QStringView b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        char16_t x = a.at(i).unicode();
-        char16_t y = b.at(i).unicode();
-        if (x >= u'A' && x <= u'Z')
-            x = char16_t(x - u'A' + u'a');
-        if (y >= u'A' && y <= u'Z')
-            y = char16_t(y - u'A' + u'a');
-        if (x != y)
-            return false;
-    }
-    return true;
 }
 
 } // namespace discovery

@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
-#include <QStringView>
 
 #include <optional>
 
@@ -37,9 +36,5 @@ QList<DecodedRow> decodeAnswer(const QByteArray& answer);
 // The printable text of bytes 62 to the end: printable ASCII kept, each run of other bytes
 // shown as one space.
 QString printableText(const QByteArray& answer);
-
-// Equality of two texts with ASCII letters compared without regard to case (and nothing else
-// folded), as device addresses and names are compared.
-bool equalsIgnoringAsciiCase(QStringView a, QStringView b);
 
 } // namespace discovery

@@ -1,5 +1,7 @@
 #include "discovery/arp_lookup.h"
 
+#include "discovery/text_rules.h"
+
 #include <QStringTokenizer>
 
 namespace discovery {
@@ -33,18 +35,6 @@ QString arpLineMac(QStringView line)
     return isResolvedMac(mac) ? mac.toString().toUpper() : QString();
 }
 
-QString macFromArpOutput(QStringView arpOutput, QStringView address)
-{
-    const QStringView wanted = address.trimmed();
-    if (wanted.isEmpty())
-        return {};
-    for (QStringView line : arpEntryLines(arpOutput)) {
-        if (line.size() > ArpAddressStart && arpAddressField(line).trimmed().compare(wanted, Qt::CaseInsensitive) == 0)
-            return arpLineMac(line);
-    }
-    return {};
-}
-
 ArpTableIndex::ArpTableIndex(QStringView arpOutput)
 {
     for (QStringView line : arpEntryLines(arpOutput)) {
@@ -52,7 +42,7 @@ ArpTableIndex::ArpTableIndex(QStringView arpOutput)
         if (field.isEmpty())
             continue;
         // The first line of an address decides, as a walk from the top would find it.
-        const QString key = field.toString().toCaseFolded();
+        const QString key = asciiUpper(field);
         if (!m_macs.contains(key))
             m_macs.insert(key, arpLineMac(line));
     }
@@ -63,7 +53,7 @@ QString ArpTableIndex::macOf(QStringView address) const
     const QStringView wanted = address.trimmed();
     if (wanted.isEmpty())
         return {};
-    return m_macs.value(wanted.toString().toCaseFolded());
+    return m_macs.value(asciiUpper(wanted));
 }
 
 bool isResolvedMac(QStringView macField)

@@ -26,7 +26,8 @@ inline QString resolvingPingCommand(const QString& address)
 // address gets its detached ping, as a single lookup sends it, then the table is read once and
 // every address is looked up in that reading (ArpTableIndex), so the burst costs one "arp -a"
 // and a hash probe per address instead of one "arp -a" and a walk over its output per address.
-// `macs` holds one entry per address, in order: what macFromArpOutput gives for that reading.
+// `macs` holds one entry per address, in order: what ArpTableIndex::macOf gives for that
+// reading.
 // `stopRequested` is asked before each ping: when it says yes, the burst ends there, without
 // reading the table (macs stays empty).
 struct MacBurst

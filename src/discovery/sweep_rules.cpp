@@ -1,29 +1,16 @@
 #include "discovery/sweep_rules.h"
 
+#include "discovery/text_rules.h"
+
 #include <QStringTokenizer>
 
 namespace discovery {
 
 namespace {
-bool isDigit(QChar c)
+// One of an address's four numbers: 0 to 255 without leading zeros.
+std::optional<int> octet(QStringView text)
 {
-    return c >= u'0' && c <= u'9';
-}
-
-// A decimal number 0..max without sign or leading zeros ("0" itself is fine).
-std::optional<int> strictNumber(QStringView text, int max)
-{
-    if (text.isEmpty() || text.size() > 3 || (text.size() > 1 && text.front() == u'0'))
-        return std::nullopt;
-    int n = 0;
-    for (QChar c : text) {
-        if (!isDigit(c))
-            return std::nullopt;
-        n = n * 10 + (c.unicode() - u'0');
-    }
-    if (n > max)
-        return std::nullopt;
-    return n;
+    return decimalNumber(text, 0, 255, LeadingZeros::Refused);
 }
 } // namespace
 
@@ -31,7 +18,7 @@ std::optional<QString> sweepBase(QStringView rangeText)
 {
     QStringList fields;
     for (QStringView field : QStringTokenizer(rangeText, u'.')) {
-        if (!strictNumber(field, 255))
+        if (!octet(field))
             return std::nullopt;
         fields.append(field.toString());
         if (fields.size() == 3)
@@ -65,13 +52,13 @@ std::optional<SweepCandidate> sweepCandidate(QStringView line, QStringView base)
     // The fourth field: digits right after the prefix, then nothing but filling blanks.
     const QStringView rest = field.sliced(prefix.size());
     qsizetype digits = 0;
-    while (digits < rest.size() && isDigit(rest.at(digits)))
+    while (digits < rest.size() && isAsciiDigit(rest.at(digits)))
         ++digits;
     for (qsizetype i = digits; i < rest.size(); ++i) {
         if (rest.at(i) != u' ')
             return std::nullopt;
     }
-    const std::optional<int> host = strictNumber(rest.first(digits), 255);
+    const std::optional<int> host = octet(rest.first(digits));
     if (!host || *host < FirstSweepHost || *host > LastSweepHost)
         return std::nullopt;
 
@@ -95,16 +82,9 @@ bool pingAnswered(QStringView pingOutput, QStringView address)
     for (QStringView line : QStringTokenizer(pingOutput, u'\n')) {
         if (!line.contains(QLatin1StringView("TTL="), Qt::CaseInsensitive))
             continue;
-        for (qsizetype at = line.indexOf(wanted); at >= 0; at = line.indexOf(wanted, at + 1)) {
-            // A longer address would go on with a digit, or with a point and a digit.
-            const qsizetype end = at + wanted.size();
-            const bool wholeBefore = at == 0 || (!isDigit(line.at(at - 1)) && line.at(at - 1) != u'.');
-            const bool wholeAfter = end == line.size()
-                                    || (!isDigit(line.at(end))
-                                        && !(line.at(end) == u'.' && end + 1 < line.size() && isDigit(line.at(end + 1))));
-            if (wholeBefore && wholeAfter)
-                return true;
-        }
+        // Any dot right before the address refuses it: ping output has no dot leaders.
+        if (containsWholeAddress(line, wanted, LeadingDot::NeverAllowed))
+            return true;
     }
     return false;
 }

@@ -66,8 +66,8 @@ std::optional<SweepCandidate> sweepCandidate(QStringView line, QStringView base)
 QString macOfArpEntryLine(QStringView line);
 
 // Whether a ping's output shows a reply from `address`: a line names the address as a whole
-// address (not as the beginning of a longer one; the filling blanks of an address field
-// aside) and carries "TTL=". This holds for every language Windows prints its replies in,
+// address (not as part of a longer one, nor right after any dot; the filling blanks of an
+// address field aside) and carries "TTL=". This holds for every language Windows prints its replies in,
 // while "Destination host unreachable" (which Windows counts as 0% loss) and "TTL expired in
 // transit" carry no "TTL=".
 bool pingAnswered(QStringView pingOutput, QStringView address);

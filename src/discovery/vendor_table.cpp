@@ -1,5 +1,7 @@
 #include "discovery/vendor_table.h"
 
+#include "discovery/text_rules.h"
+
 #include <QHashFunctions>
 #include <QStringDecoder>
 #include <QVarLengthArray>
@@ -11,27 +13,6 @@
 namespace discovery {
 
 namespace {
-constexpr char16_t asciiUpper(char16_t c)
-{
-    return c >= u'a' && c <= u'z' ? char16_t(c - (u'a' - u'A')) : c;
-}
-
-constexpr char asciiUpperByte(char c)
-{
-    return c >= 'a' && c <= 'z' ? char(c - ('a' - 'A')) : c;
-}
-
-bool equalIgnoringAsciiCase(QByteArrayView a, QByteArrayView upper)
-{
-    if (a.size() != upper.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (asciiUpperByte(a[i]) != upper[i])
-            return false;
-    }
-    return true;
-}
-
 size_t hashOf(QByteArrayView upperKey)
 {
     return qHashBits(upperKey.data(), size_t(upperKey.size()), 0x5bd1e995u);
@@ -44,7 +25,7 @@ QByteArray upperUtf8(QStringView text)
 {
     QByteArray bytes = text.toUtf8();
     for (char& c : bytes)
-        c = asciiUpperByte(c);
+        c = asciiUpper(c);
     return bytes;
 }
 
@@ -67,15 +48,6 @@ QByteArrayView asUtf8(QByteArrayView content, QByteArray& converted)
 
 constexpr size_t MinimumSlots = 16;
 } // namespace
-
-QString asciiUpper(QStringView text)
-{
-    QString upper(text.size(), Qt::Uninitialized);
-    char16_t* out = reinterpret_cast<char16_t*>(upper.data());
-    for (qsizetype i = 0; i < text.size(); ++i)
-        out[i] = asciiUpper(text[i].unicode());
-    return upper;
-}
 
 void VendorTable::clear()
 {
@@ -126,19 +98,6 @@ void VendorTable::appendRecord(QByteArrayView line)
     appendUtf8(line.first(tab), vendor);
 }
 
-void VendorTable::append(const QString& prefix, const QString& vendor)
-{
-    const size_t before = m_prefixStart.size();
-    appendUtf8(prefix.toUtf8(), vendor.toUtf8());
-    if (m_prefixStart.size() == before)
-        return;
-    // Kept at most half full, so that a probe ends soon at a free slot.
-    if (m_slots.size() < 2 * m_prefixStart.size())
-        rebuildIndex();
-    else
-        indexRow(quint32(before));
-}
-
 void VendorTable::appendUtf8(QByteArrayView prefix, QByteArrayView vendor)
 {
     if (prefix.isEmpty())
@@ -166,6 +125,7 @@ QByteArrayView VendorTable::vendorBytesOf(quint32 row) const
 
 void VendorTable::rebuildIndex()
 {
+    // At most half full, so that a probe ends soon at a free slot.
     size_t wanted = MinimumSlots;
     while (wanted < 2 * m_prefixStart.size())
         wanted *= 2;
@@ -180,7 +140,7 @@ void VendorTable::indexRow(quint32 row)
     const QByteArrayView prefix = prefixOf(row);
     QVarLengthArray<char, 32> upper(prefix.size());
     for (qsizetype i = 0; i < prefix.size(); ++i)
-        upper[i] = asciiUpperByte(prefix[i]);
+        upper[i] = asciiUpper(prefix[i]);
     const QByteArrayView key(upper.data(), upper.size());
 
     const size_t mask = m_slots.size() - 1;
@@ -191,7 +151,7 @@ void VendorTable::indexRow(quint32 row)
             break;
         }
         // An earlier row of the same prefix keeps its place: the first row in file order wins.
-        if (equalIgnoringAsciiCase(prefixOf(held - 1), key))
+        if (equalsIgnoringAsciiCase(prefixOf(held - 1), key))
             return;
     }
     const quint32 length = quint32(prefix.size());
@@ -207,7 +167,7 @@ qint64 VendorTable::firstRowWithPrefix(QByteArrayView upperKey) const
         const quint32 held = m_slots[slot];
         if (held == 0)
             return -1;
-        if (equalIgnoringAsciiCase(prefixOf(held - 1), upperKey))
+        if (equalsIgnoringAsciiCase(prefixOf(held - 1), upperKey))
             return held - 1;
     }
 }
@@ -234,17 +194,6 @@ QString VendorTable::vendorOf(QStringView mac) const
             best = row;
     }
     return best < 0 ? QString() : QString::fromUtf8(vendorBytesOf(quint32(best)));
-}
-
-QString VendorTable::vendorOfByScan(QStringView mac) const
-{
-    const QByteArray upper = upperUtf8(mac);
-    for (quint32 row = 0; row < m_prefixStart.size(); ++row) {
-        const QByteArrayView prefix = prefixOf(row);
-        if (prefix.size() <= upper.size() && equalIgnoringAsciiCase(prefix, QByteArrayView(upper).first(prefix.size())))
-            return QString::fromUtf8(vendorBytesOf(row));
-    }
-    return {};
 }
 
 qsizetype VendorTable::memoryUsage() const

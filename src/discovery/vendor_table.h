@@ -43,18 +43,12 @@ public:
     // prefix would name every MAC address.
     void load(QByteArrayView fileContent);
 
-    // Adds one row at the end; a row with an empty prefix is left out (see load).
-    void append(const QString& prefix, const QString& vendor);
-
     qsizetype size() const { return qsizetype(m_prefixStart.size()); }
-    bool isEmpty() const { return m_prefixStart.empty(); }
+    // Row `i` (0 to size() - 1) as the file gave it.
     VendorRow row(qsizetype i) const;
 
     // The vendor of the first row whose prefix begins `mac`; empty when none does.
     QString vendorOf(QStringView mac) const;
-
-    // The same answer by walking the rows in order: the yardstick for vendorOf.
-    QString vendorOfByScan(QStringView mac) const;
 
     // Bytes the table holds on the heap (text, offsets and index, reserved room included).
     qsizetype memoryUsage() const;
@@ -75,9 +69,6 @@ private:
     std::vector<quint32> m_slots;       // row + 1; 0 marks a free slot
     std::vector<quint32> m_lengths;     // the prefix lengths (bytes) that rows have, ascending
 };
-
-// `text` with the ASCII letters a-z turned to upper case and every other character kept.
-QString asciiUpper(QStringView text);
 
 // The vendor table as the program shares it between threads: it is loaded once, on a thread
 // of its own, and then published whole; readers take the published table (or none) and keep it

@@ -1,6 +1,6 @@
 #include "main_window/device_row_index.h"
 
-#include "discovery/vendor_table.h"
+#include "discovery/text_rules.h"
 
 #include <QAbstractItemModel>
 #include <QTreeWidget>

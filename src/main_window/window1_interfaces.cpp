@@ -2,12 +2,12 @@
 #include "main_window/window1.h"
 
 #include "discovery/adapter_headings.h"
-#include "discovery/window_placement.h"
 #include "main_window/mac_cells.h"
 #include "platform/network_interfaces.h"
 #include "platform/shell_command_runner.h"
 #include "windows/live_window.h"
 #include "windows/window_diagdata.h"
+#include "windows/window_placement.h"
 
 #include <QComboBox>
 #include <QEventLoop>

@@ -1,7 +1,7 @@
 // The device list's context menu: copy a device's address or open one of its web pages.
 #include "main_window/window1.h"
 
-#include "discovery/web_address.h"
+#include "windows/web_address.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -61,7 +61,6 @@ public:
     // Run limit in milliseconds for the runs that follow; NoRunLimit (the default) waits
     // for the end. A run stopped at its limit keeps the output it had.
     void setRunLimit(int milliseconds) { m_runLimitMs = milliseconds; }
-    int runLimit() const { return m_runLimitMs; }
 
     void execute(const QString& commandLine);
 

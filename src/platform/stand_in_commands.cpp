@@ -1,5 +1,7 @@
 #include "platform/stand_in_commands.h"
 
+#include "discovery/text_rules.h"
+
 #include <QHostAddress>
 #include <QStringList>
 
@@ -16,23 +18,7 @@ const QString crlf = QStringLiteral("\r\n");
 
 bool isWordChar(QChar c)
 {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
-}
-
-// A whole decimal number from `low` to `high`, digits only (no sign, no blanks).
-std::optional<int> parseBoundedInt(const QString& text, int low, int high)
-{
-    if (text.isEmpty() || text.size() > 9)
-        return std::nullopt;
-    int n = 0;
-    for (QChar c : text) {
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        n = n * 10 + (c.unicode() - u'0');
-    }
-    if (n < low || n > high)
-        return std::nullopt;
-    return n;
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || discovery::isAsciiDigit(c) || c == u'_';
 }
 
 // A dotted quad of decimal numbers 0..255. Leading zeros are refused: some programs read
@@ -44,9 +30,7 @@ std::optional<quint32> parseIPv4(const QString& text)
         return std::nullopt;
     quint32 value = 0;
     for (const QString& part : parts) {
-        if (part.size() > 3 || (part.size() > 1 && part.front() == u'0'))
-            return std::nullopt;
-        const auto n = parseBoundedInt(part, 0, 255);
+        const auto n = discovery::decimalNumber(part, 0, 255, discovery::LeadingZeros::Refused);
         if (!n)
             return std::nullopt;
         value = (value << 8) | quint32(*n);
@@ -94,7 +78,8 @@ ParsedCommand parsePingArguments(const QStringList& args, bool needWait, Command
         return rejected(QStringLiteral("Bad ping command: the target is not a dotted IPv4 address; %1.").arg(usage));
     if (!sameWord(args.at(1), QLatin1StringView("-n")))
         return rejected(QStringLiteral("Bad ping command: -n expected after the address; %1.").arg(usage));
-    const auto count = parseBoundedInt(args.at(2), 1, needWait ? MaxPingCount : 1);
+    const auto count =
+        discovery::decimalNumber(args.at(2), 1, needWait ? MaxPingCount : 1, discovery::LeadingZeros::Allowed);
     if (!count)
         return rejected(QStringLiteral("Bad ping command: the count must be a whole number from 1 to %1; %2.")
                             .arg(needWait ? MaxPingCount : 1)
@@ -106,7 +91,8 @@ ParsedCommand parsePingArguments(const QStringList& args, bool needWait, Command
     if (needWait) {
         if (!sameWord(args.at(3), QLatin1StringView("-w")))
             return rejected(QStringLiteral("Bad ping command: -w expected after the count; %1.").arg(usage));
-        const auto wait = parseBoundedInt(args.at(4), 1, MaxPingWaitMs);
+        const auto wait =
+            discovery::decimalNumber(args.at(4), 1, MaxPingWaitMs, discovery::LeadingZeros::Allowed);
         if (!wait)
             return rejected(
                 QStringLiteral("Bad ping command: the wait must be a whole number of milliseconds from 1 to %1; %2.")

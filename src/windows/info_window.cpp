@@ -1,8 +1,8 @@
 #include "windows/info_window.h"
 
 #include "app/quelmar.h"
-#include "discovery/web_address.h"
 #include "windows/live_window.h"
+#include "windows/web_address.h"
 #include "windows/window_history.h"
 
 #include <QDesktopServices>

@@ -1,6 +1,6 @@
 #include "windows/secondary_window.h"
 
-#include "discovery/window_placement.h"
+#include "windows/window_placement.h"
 
 #include <QCloseEvent>
 #include <QEvent>

@@ -3,12 +3,11 @@
 // window directly and the runner's commands are answered by a stand-in.
 #include "common/device_answers.h"
 #include "common/isolation.h"
+#include "common/oracles.h"
 #include "common/vendor_fixture.h"
 #include "main_window/mac_cells.h"
 #include "main_window/window1.h"
 #include "platform/shell_command_runner.h"
-
-#include "discovery/answer_decoder.h"
 
 #include <QCheckBox>
 #include <QRandomGenerator>
@@ -46,7 +45,7 @@ void appendAndRemoveOlder(QList<QPair<QString, QString>>& rows, const QString& a
 {
     rows.append({address, unit});
     for (qsizetype i = 0; i + 1 < rows.size(); ++i) {
-        if (discovery::equalsIgnoringAsciiCase(rows.at(i).first, address)) {
+        if (testsupport::equalsIgnoringAsciiCase(rows.at(i).first, address)) {
             rows.removeAt(i);
             return;
         }

@@ -308,7 +308,7 @@ private Q_SLOTS:
     void startsEmpty()
     {
         QCOMPARE(m_window->MAC_Vendor_Last(), 0);
-        QVERIFY(m_window->MAC_Vendor_Table().isEmpty());
+        QCOMPARE(m_window->MAC_Vendor_Table().size(), qsizetype(0));
         QCOMPARE(m_window->Get_MAC_vendor(QStringLiteral("00-1B-21-3A-4B-5C")), QString());
     }
 };

@@ -142,43 +142,6 @@ private Q_SLOTS:
         QCOMPARE(lines.at(4999), QStringLiteral("   line 4999"));
     }
 
-    void containsWholeAddress_data()
-    {
-        QTest::addColumn<QString>("line");
-        QTest::addColumn<QString>("address");
-        QTest::addColumn<bool>("found");
-
-        QTest::newRow("after the dot leaders") << QStringLiteral("   IPv4 Address. . . : 192.168.1.1")
-                                               << QStringLiteral("192.168.1.1") << true;
-        QTest::newRow("followed by (Preferred)") << QStringLiteral(": 192.168.1.1(Preferred)")
-                                                 << QStringLiteral("192.168.1.1") << true;
-        QTest::newRow("inside a longer last field") << QStringLiteral(": 192.168.1.10")
-                                                    << QStringLiteral("192.168.1.1") << false;
-        QTest::newRow("inside a longer first field") << QStringLiteral(": 10.0.0.5")
-                                                     << QStringLiteral("0.0.0.5") << false;
-        QTest::newRow("continued by a dot and a digit") << QStringLiteral(": 192.168.1.1.5")
-                                                        << QStringLiteral("192.168.1.1") << false;
-        QTest::newRow("preceded by a digit and a dot") << QStringLiteral(": 10.192.168.1.1")
-                                                       << QStringLiteral("192.168.1.1") << false;
-        QTest::newRow("a full stop after it") << QStringLiteral("reached at 192.168.1.1.")
-                                              << QStringLiteral("192.168.1.1") << true;
-        QTest::newRow("a dot leader right before it") << QStringLiteral("Address. .192.168.1.1")
-                                                      << QStringLiteral("192.168.1.1") << true;
-        QTest::newRow("second occurrence stands alone")
-            << QStringLiteral("192.168.1.10 via 192.168.1.1") << QStringLiteral("192.168.1.1") << true;
-        QTest::newRow("whole line") << QStringLiteral("198.18.3.7") << QStringLiteral("198.18.3.7") << true;
-        QTest::newRow("absent") << QStringLiteral(": 192.168.2.1") << QStringLiteral("192.168.1.1") << false;
-        QTest::newRow("empty address") << QStringLiteral("anything") << QString() << false;
-    }
-
-    void containsWholeAddress()
-    {
-        QFETCH(QString, line);
-        QFETCH(QString, address);
-        QFETCH(bool, found);
-        QCOMPARE(discovery::containsWholeAddress(line, address), found);
-    }
-
     void adapterHeading_data()
     {
         QTest::addColumn<QString>("output");

@@ -103,8 +103,6 @@ private Q_SLOTS:
     void fpweb2Project();
     void anyPayloadDecodesSafely_data();
     void anyPayloadDecodesSafely();
-    void asciiCaseOnly_data();
-    void asciiCaseOnly();
 };
 
 void TestAnswerDecoder::kindsAndOrder_data()
@@ -387,30 +385,6 @@ void TestAnswerDecoder::anyPayloadDecodesSafely()
         QCOMPARE(r.port.has_value(), r.kind == AnswerKind::Fp7);
     if (length == 406)
         QCOMPARE(rows.last().kind, AnswerKind::Answer406);
-}
-
-void TestAnswerDecoder::asciiCaseOnly_data()
-{
-    QTest::addColumn<QString>("a");
-    QTest::addColumn<QString>("b");
-    QTest::addColumn<bool>("equal");
-
-    QTest::newRow("same") << "198.18.1.2" << "198.18.1.2" << true;
-    QTest::newRow("ASCII case") << "Host-A" << "hOST-a" << true;
-    QTest::newRow("trailing blanks differ") << "198.18.1.2" << "198.18.1.2    " << false;
-    QTest::newRow("prefix") << "198.18.1.2" << "198.18.1.20" << false;
-    QTest::newRow("non-ASCII case not folded") << QStringLiteral("\u00C9") << QStringLiteral("\u00E9") << false;
-    QTest::newRow("Kelvin sign is not k") << QStringLiteral("\u212A") << "k" << false;
-    QTest::newRow("empty") << "" << "" << true;
-}
-
-void TestAnswerDecoder::asciiCaseOnly()
-{
-    QFETCH(QString, a);
-    QFETCH(QString, b);
-    QFETCH(bool, equal);
-    QCOMPARE(discovery::equalsIgnoringAsciiCase(a, b), equal);
-    QCOMPARE(discovery::equalsIgnoringAsciiCase(b, a), equal);
 }
 
 QTEST_APPLESS_MAIN(TestAnswerDecoder)

@@ -1,3 +1,4 @@
+#include "common/oracles.h"
 #include "discovery/arp_lookup.h"
 #include "discovery/mac_lookup.h"
 
@@ -104,7 +105,7 @@ private Q_SLOTS:
         QFETCH(QString, output);
         QFETCH(QString, address);
         QFETCH(QString, mac);
-        QCOMPARE(discovery::macFromArpOutput(output, address), mac);
+        QCOMPARE(testsupport::macFromArpOutput(output, address), mac);
     }
 
     // One reading made into an index finds what a walk over the same output finds.
@@ -148,7 +149,7 @@ private Q_SLOTS:
             const QString output = arpOutput(lines, random.bounded(2) ? QStringLiteral("\r\n") : QStringLiteral("\n"));
             const discovery::ArpTableIndex index(output);
             for (const QString& address : std::as_const(addresses))
-                QCOMPARE(index.macOf(address), discovery::macFromArpOutput(output, address));
+                QCOMPARE(index.macOf(address), testsupport::macFromArpOutput(output, address));
         }
     }
 

@@ -1,3 +1,4 @@
+#include "common/oracles.h"
 #include "discovery/vendor_table.h"
 
 #include <QFile>
@@ -151,7 +152,7 @@ private Q_SLOTS:
         QFETCH(QString, vendor);
         const VendorTable table = loaded(content);
         QCOMPARE(table.vendorOf(mac), vendor);
-        QCOMPARE(table.vendorOfByScan(mac), vendor);
+        QCOMPARE(testsupport::VendorRowsByScan(table).vendorOf(mac), vendor);
     }
 
     // Which lines become rows, in file order.
@@ -241,19 +242,22 @@ private Q_SLOTS:
             return text;
         };
         for (int round = 0; round < 20; ++round) {
-            VendorTable table;
+            QByteArray content;
             QStringList macs;
             for (int r = 0; r < 300; ++r) {
                 // Short prefixes over a small alphabet, so that rows nest and collide often.
                 const QString prefix = randomText(1 + random.bounded(4)).replace(QLatin1Char('-'), QLatin1Char('0'))
                                            .left(1 + random.bounded(4));
-                table.append(prefix, QStringLiteral("row %1").arg(r));
+                content += prefix.toUtf8() + "\trow " + QByteArray::number(r) + "\n";
                 macs << prefix + randomText(random.bounded(6));
             }
             for (int m = 0; m < 200; ++m)
                 macs << randomText(random.bounded(8));
+            const VendorTable table = loaded(content);
+            QCOMPARE(table.size(), 300);
+            const testsupport::VendorRowsByScan scan(table);
             for (const QString& mac : std::as_const(macs))
-                QCOMPARE(table.vendorOf(mac), table.vendorOfByScan(mac));
+                QCOMPARE(table.vendorOf(mac), scan.vendorOf(mac));
         }
     }
 
@@ -286,7 +290,7 @@ private Q_SLOTS:
         QFETCH(QString, vendor);
         QVERIFY2(m_registry.size() > 40000, qPrintable(QString::number(m_registry.size())));
         QCOMPARE(m_registry.vendorOf(mac), vendor);
-        QCOMPARE(m_registry.vendorOfByScan(mac), vendor);
+        QCOMPARE(testsupport::VendorRowsByScan(m_registry).vendorOf(mac), vendor);
     }
 
     // Every row of the made file has the program's prefix form and a name without line

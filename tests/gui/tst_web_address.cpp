@@ -1,5 +1,5 @@
 // Which addresses the about box's update link may open.
-#include "discovery/web_address.h"
+#include "windows/web_address.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "discovery/web_address.h"
+#include "windows/web_address.h"
 
 namespace discovery {
 

@@ -1,4 +1,4 @@
-#include "discovery/window_placement.h"
+#include "windows/window_placement.h"
 
 #include <cmath>
 
