@@ -1,4 +1,5 @@
 #include "common/isolation.h"
+#include "common/main_window_fixture.h"
 #include "common/top_level_windows.h"
 #include "gui/offscreen_screen.h"
 #include "main_window/window1.h"
@@ -91,6 +92,8 @@ class TestEventOpen : public QObject
     Q_OBJECT
 
 private:
+    // Ends the main window each test opens through Window1::Instance().
+    testsupport::MainWindowFixture m_fixture;
     QList<platform::InterfaceAddress> m_interfaces;
     QString m_output;
     int m_errorCode = 0;
@@ -141,15 +144,7 @@ private Q_SLOTS:
         platform::setMessageHook([](const QString&) {});
     }
 
-    void cleanup()
-    {
-        // The own-address windows first: their deactivation reaches the main window.
-        qDeleteAll(topLevelWindows<Window_DiagData>());
-        qDeleteAll(topLevelWindows<Window1>());
-        platform::ShellCommandRunner::setBackend(nullptr);
-        platform::setInterfaceSource(nullptr);
-        platform::setMessageHook(nullptr);
-    }
+    void cleanup() { m_fixture.end(); }
 
     void startUp()
     {

@@ -2,6 +2,8 @@
 // command runner: what it pings and in which order, what it lists, progress, Cancel, and
 // quitting in every phase.
 #include "common/isolation.h"
+#include "common/main_window_fixture.h"
+#include "common/posted_events.h"
 #include "main_window/window1.h"
 #include "platform/message_box.h"
 #include "platform/network_interfaces.h"
@@ -212,12 +214,10 @@ class TestSweep : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<Window1> m_window;
+    testsupport::MainWindowFixture m_window;
     std::unique_ptr<Script> m_script;
     QStringList m_messages;
     bool m_quitInMessageBox = false;
-    QTemporaryDir m_dir;
-    QString m_startDir;
 
     Window_Wait_for_Ping* waitWindow() const { return LiveWindow<Window_Wait_for_Ping>::live(); }
 
@@ -280,9 +280,16 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase()
+    void initTestCase() { QUELMAR_REQUIRE_ISOLATION(); }
+
+    void init()
     {
-        QUELMAR_REQUIRE_ISOLATION();
+        // listed() reports a filled port or unit cell as a warning: it fails the test.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("port or unit cell filled")));
+        m_script = std::make_unique<Script>();
+        m_script->install();
+        m_messages.clear();
+        m_quitInMessageBox = false;
         // A scan over no interface sends nothing (ticking a MAC box starts one).
         platform::setInterfaceSource([] { return QList<platform::InterfaceAddress>{}; });
         platform::setMessageHook([this](const QString& text) {
@@ -293,35 +300,13 @@ private Q_SLOTS:
                 m_window.reset();
             }
         });
-        m_startDir = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(m_dir.path()));
-        QFile vendors(QStringLiteral("mac-vendors-export-tab.csv"));
-        QVERIFY(vendors.open(QIODevice::WriteOnly));
-        vendors.write("0A-1B-2C\tAlpha Controls\r\n00-1B-21\tIntel Corporate\r\n");
-        vendors.close();
-    }
-
-    void cleanupTestCase()
-    {
-        platform::setMessageHook(nullptr);
-        platform::setInterfaceSource(nullptr);
-        QDir::setCurrent(m_startDir);
-    }
-
-    void init()
-    {
-        // listed() reports a filled port or unit cell as a warning: it fails the test.
-        QTest::failOnWarning(QRegularExpression(QStringLiteral("port or unit cell filled")));
-        m_script = std::make_unique<Script>();
-        m_script->install();
-        m_messages.clear();
-        m_quitInMessageBox = false;
-        m_window = std::make_unique<Window1>();
+        QVERIFY(m_window.enterNewFolder());
+        QVERIFY(m_window.writeVendorFile("0A-1B-2C\tAlpha Controls\r\n00-1B-21\tIntel Corporate\r\n"));
+        m_window.build();
         m_window->get_MAC_CSV_file();
         m_window->ComboBox_IP_Interfaces->addItem(Range);
         m_window->ComboBox_IP_Interfaces->setCurrentIndex(0);
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(m_window.show());
     }
 
     void cleanup()
@@ -332,7 +317,7 @@ private Q_SLOTS:
             Watchdog watchdog(30, "ending the main window");
             m_window.reset();
         }
-        ShellCommandRunner::setBackend(nullptr);
+        m_window.end();
         m_script.reset();
     }
 
