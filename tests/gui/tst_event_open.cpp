@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -149,6 +150,7 @@ private Q_SLOTS:
     void startUp()
     {
         Window1* w = Window1::Instance();
+        QSignalSpy ticks(w->Timer_Window1, &QTimer::timeout);
         QCOMPARE(Window1::Instance(), w);
         QVERIFY(w->isVisible());
 
@@ -173,13 +175,12 @@ private Q_SLOTS:
         QVERIFY(w->Timer_Window1->isActive());
         QVERIFY(!w->Timer_ChkThreads->isActive());
 
-        // The events that the opening leaves behind change none of this.
-        QTest::qWait(50);
+        // The events that the opening leaves behind, and a tick after them, change none of
+        // this: ticks while the own-address window is hidden run nothing.
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.size() >= 1, 10000);
         QVERIFY(!own.first()->isVisible());
         QVERIFY(w->Timer_Window1->isActive());
         QVERIFY(!w->Timer_ChkThreads->isActive());
-        // Ticks while the own-address window is hidden run nothing.
-        QTest::qWait(1100);
         QCOMPARE(ipconfigRuns(), 1);
     }
 

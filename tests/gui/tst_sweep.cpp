@@ -112,9 +112,32 @@ public:
 
     int count(const QString& line) const { return int(lines().count(line)); }
 
+    // Whether every thread other than the GUI thread that ran a command has ended since: none
+    // of them can run another one then.
+    bool workersEnded() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_working.isEmpty();
+    }
+
 private:
     CommandResult run(const QString& line, int limit)
     {
+        QThread* const self = QThread::currentThread();
+        if (self != QCoreApplication::instance()->thread()) {
+            QMutexLocker lock(&m_mutex);
+            if (!m_working.contains(self)) {
+                m_working.insert(self);
+                // Once: a thread that is started again is counted again by its next command.
+                QObject::connect(
+                    self, &QThread::finished, &m_context,
+                    [this, self] {
+                        QMutexLocker lock(&m_mutex);
+                        m_working.remove(self);
+                    },
+                    Qt::ConnectionType(Qt::DirectConnection | Qt::SingleShotConnection));
+            }
+        }
         const int now = ++inFlight;
         int max = maxInFlight.load();
         while (now > max && !maxInFlight.compare_exchange_weak(max, now)) {
@@ -153,6 +176,8 @@ private:
 
     mutable QMutex m_mutex;
     QList<Run> m_runs;
+    QSet<QThread*> m_working;
+    QObject m_context; // of the connections to the workers' ends
 };
 
 // Aborts the test program when `seconds` pass before it is disarmed: a deadlock must fail the
@@ -269,12 +294,15 @@ private:
         QVERIFY(!m_window->NetScanFinished);
     }
 
-    // No further command and no message once the window (and its worker) has ended.
+    // No further command and no message once the sweep (or the window) has ended: counted
+    // again once every worker that ran a command has ended and the events it posted (a
+    // message box it asked for) have been handled.
     void verifyNothingAfterTheEnd()
     {
         const qsizetype runs = m_script->runs().size();
         const qsizetype messages = m_messages.size();
-        QTest::qWait(300);
+        QTRY_VERIFY_WITH_TIMEOUT(m_script->workersEnded(), 20000);
+        QVERIFY(testsupport::handleEventsPostedSoFar());
         QCOMPARE(m_script->runs().size(), runs);
         QCOMPARE(m_messages.size(), messages);
     }
@@ -595,8 +623,10 @@ private Q_SLOTS:
         QTest::mouseClick(waitWindow()->PushButton1, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(harvested(), 20000);
 
+        QSignalSpy ticks(m_window->Timer_ChkThreads, &QTimer::timeout);
         press();
-        QTest::qWait(700);
+        // A tick finds the new worker not yet started: it must not harvest.
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.size() >= 1, 10000);
         QVERIFY(waitWindow()->isVisible()); // no harvest without a worker having run
         m_script->released = true;
         QTRY_VERIFY_WITH_TIMEOUT(harvested(), 10000);
@@ -736,6 +766,7 @@ private Q_SLOTS:
             while (m_script->count("arp -a") < 2 && !deadline.hasExpired())
                 QThread::msleep(5);
             QCOMPARE(m_script->count("arp -a"), 2);
+            // Time to post its box (nothing shows that); one posted later is given up the same.
             QThread::msleep(100);
         } else if (phase == "message open") {
             QTRY_VERIFY_WITH_TIMEOUT(!m_window, 20000); // the message hook ended it

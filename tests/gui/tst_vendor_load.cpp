@@ -136,6 +136,7 @@ private Q_SLOTS:
         });
         other->start();
         QTRY_VERIFY(asked.load());
+        // A call that waits shows only as one that has not returned yet.
         QTest::qWait(50);
         QVERIFY(other->isRunning()); // waits for the table
 
@@ -204,6 +205,7 @@ private Q_SLOTS:
         QVERIFY(file.made());
         Window1* w = Window1::Instance();
         QVERIFY(!w->macCellsSettled());
+        // Handed over while the window's end waits for the read (no event marks that moment).
         QThread* handing = QThread::create([&file] {
             QThread::msleep(100);
             file.handOver(VendorFile);
