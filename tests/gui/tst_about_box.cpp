@@ -2,6 +2,7 @@
 // window when it is made; its design, its link, its buttons and the history it opens.
 #include "app/quelmar.h"
 #include "common/isolation.h"
+#include "common/main_window_fixture.h"
 #include "common/top_level_windows.h"
 #include "common/url_catcher.h"
 #include "gui/offscreen_screen.h"
@@ -19,8 +20,6 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QUrl>
-
-#include <memory>
 
 namespace {
 // Left of a box of the design width centred over the main window, computed in floating point
@@ -48,7 +47,7 @@ class TestAboutBox : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<Window1> m_main;
+    testsupport::MainWindowFixture m_main;
     UrlCatcher m_catcher;
 
     void pressInfo() { QTest::mouseClick(m_main->BevelButton_Info, Qt::LeftButton); }
@@ -65,17 +64,12 @@ private Q_SLOTS:
         QUELMAR_REQUIRE_ISOLATION();
         m_catcher.urls.clear();
         // Built from its design, not opened: nothing is sent.
-        m_main = std::make_unique<Window1>();
-        m_main->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+        m_main.build();
+        QVERIFY(m_main.show());
         QVERIFY(moveMain(QPoint(100, 50)));
     }
 
-    void cleanup()
-    {
-        m_main.reset(); // ends the secondary windows it knew
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    void cleanup() { m_main.end(); }
 
     void design()
     {

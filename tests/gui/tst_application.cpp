@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestApplication : public QObject
@@ -50,24 +51,43 @@ private Q_SLOTS:
     }
 
     // Qt's own arguments would change what the program does (-platform xcb needs a display
-    // that is not there); the program takes none of them.
+    // that is not there); the program takes none of them. It opens on the offscreen platform
+    // and runs until its user (tests/test_user) quits it after the opening.
     void commandLineArgumentsChangeNothing()
     {
         QUELMAR_REQUIRE_ISOLATION();
+        // A vendor file, so that no message box holds up the opening.
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QFile vendors(folder.filePath(QStringLiteral("mac-vendors-export-tab.csv")));
+        QVERIFY(vendors.open(QIODevice::WriteOnly));
+        vendors.write("02-AA-BB\tTest Vendor\n");
+        vendors.close();
+
         QProcess quelmar;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(QUELMAR_TEST_PLUGINS));
+        env.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("quelmartestuser:quit@stdin"));
         env.remove(QStringLiteral("DISPLAY"));
         quelmar.setProcessEnvironment(env);
-        quelmar.setWorkingDirectory(QDir::tempPath());
+        quelmar.setWorkingDirectory(folder.path());
+        quelmar.setProcessChannelMode(QProcess::MergedChannels);
         quelmar.start(QStringLiteral(QUELMAR_BINARY),
                       {QStringLiteral("-platform"), QStringLiteral("xcb"), QStringLiteral("--whatever"),
                        QStringLiteral("file.txt")});
         QVERIFY(quelmar.waitForStarted());
-        QVERIFY2(!quelmar.waitForFinished(2000),
-                 qPrintable(QStringLiteral("quelmar ended early: ") + QString::fromLocal8Bit(quelmar.readAll())));
-        quelmar.kill();
-        quelmar.waitForFinished();
+        quelmar.write("go\n");
+        const bool ended = quelmar.waitForFinished(20000);
+        const QString said = QString::fromLocal8Bit(quelmar.readAll());
+        if (!ended) {
+            quelmar.kill();
+            quelmar.waitForFinished();
+        }
+        QVERIFY2(ended, qPrintable(QStringLiteral("quelmar did not end when its user quit: ") + said));
+        QVERIFY2(said.contains(QStringLiteral("user: quit")), qPrintable(QStringLiteral("quelmar ended early: ") + said));
+        QCOMPARE(quelmar.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(quelmar.exitCode(), 0);
     }
 };
 

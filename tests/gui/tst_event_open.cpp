@@ -1,4 +1,5 @@
 #include "common/isolation.h"
+#include "common/main_window_fixture.h"
 #include "common/top_level_windows.h"
 #include "gui/offscreen_screen.h"
 #include "main_window/window1.h"
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -91,6 +93,8 @@ class TestEventOpen : public QObject
     Q_OBJECT
 
 private:
+    // Ends the main window each test opens through Window1::Instance().
+    testsupport::MainWindowFixture m_fixture;
     QList<platform::InterfaceAddress> m_interfaces;
     QString m_output;
     int m_errorCode = 0;
@@ -141,19 +145,12 @@ private Q_SLOTS:
         platform::setMessageHook([](const QString&) {});
     }
 
-    void cleanup()
-    {
-        // The own-address windows first: their deactivation reaches the main window.
-        qDeleteAll(topLevelWindows<Window_DiagData>());
-        qDeleteAll(topLevelWindows<Window1>());
-        platform::ShellCommandRunner::setBackend(nullptr);
-        platform::setInterfaceSource(nullptr);
-        platform::setMessageHook(nullptr);
-    }
+    void cleanup() { m_fixture.end(); }
 
     void startUp()
     {
         Window1* w = Window1::Instance();
+        QSignalSpy ticks(w->Timer_Window1, &QTimer::timeout);
         QCOMPARE(Window1::Instance(), w);
         QVERIFY(w->isVisible());
 
@@ -178,13 +175,12 @@ private Q_SLOTS:
         QVERIFY(w->Timer_Window1->isActive());
         QVERIFY(!w->Timer_ChkThreads->isActive());
 
-        // The events that the opening leaves behind change none of this.
-        QTest::qWait(50);
+        // The events that the opening leaves behind, and a tick after them, change none of
+        // this: ticks while the own-address window is hidden run nothing.
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.size() >= 1, 10000);
         QVERIFY(!own.first()->isVisible());
         QVERIFY(w->Timer_Window1->isActive());
         QVERIFY(!w->Timer_ChkThreads->isActive());
-        // Ticks while the own-address window is hidden run nothing.
-        QTest::qWait(1100);
         QCOMPARE(ipconfigRuns(), 1);
     }
 

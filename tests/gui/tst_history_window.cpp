@@ -1,6 +1,7 @@
 // The release-history window: design, the text it starts with, its place in the main window's
 // once-a-second refresh, hiding and closing.
 #include "common/isolation.h"
+#include "common/main_window_fixture.h"
 #include "common/top_level_windows.h"
 #include "gui/offscreen_screen.h"
 #include "gui/title_bar.h"
@@ -15,8 +16,6 @@
 #include <QTextEdit>
 #include <QTimer>
 
-#include <memory>
-
 namespace {
 QString designText()
 {
@@ -29,7 +28,7 @@ class TestHistoryWindow : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<Window1> m_main;
+    testsupport::MainWindowFixture m_main;
 
     static bool activate(QWidget* window)
     {
@@ -42,16 +41,11 @@ private Q_SLOTS:
     {
         QUELMAR_REQUIRE_ISOLATION();
         // Built from its design, not opened: nothing is sent.
-        m_main = std::make_unique<Window1>();
-        m_main->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+        m_main.build();
+        QVERIFY(m_main.show());
     }
 
-    void cleanup()
-    {
-        m_main.reset(); // ends the secondary windows it knew
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    void cleanup() { m_main.end(); }
 
     void design()
     {

@@ -1,6 +1,7 @@
 // The IP-configuration window: opened by the main window's "ip&config", refreshed, hidden and
 // closed; what a failed run leaves; the copy menu; the design.
 #include "common/isolation.h"
+#include "common/main_window_fixture.h"
 #include "common/top_level_windows.h"
 #include "gui/menu_driver.h"
 #include "gui/offscreen_screen.h"
@@ -24,8 +25,6 @@
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
-
-#include <memory>
 
 namespace {
 
@@ -63,7 +62,7 @@ class TestIpconfigWindow : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<Window1> m_main;
+    testsupport::MainWindowFixture m_main;
     platform::CommandResult m_next;
     QStringList m_commands;
     QList<AtRun> m_atRun;
@@ -103,18 +102,11 @@ private Q_SLOTS:
         });
         platform::setMessageHook([this](const QString& text) { m_messages << text; });
         // Built from its design, not opened: nothing is sent.
-        m_main = std::make_unique<Window1>();
-        m_main->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+        m_main.build();
+        QVERIFY(m_main.show());
     }
 
-    void cleanup()
-    {
-        m_main.reset(); // ends the secondary windows it knew
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        platform::ShellCommandRunner::setBackend(nullptr);
-        platform::setMessageHook(nullptr);
-    }
+    void cleanup() { m_main.end(); }
 
     void design()
     {

@@ -5,6 +5,7 @@
 // inside "arp -a" while the test goes on.
 #include "common/device_answers.h"
 #include "common/isolation.h"
+#include "common/posted_events.h"
 #include "common/vendor_fixture.h"
 #include "main_window/mac_cells.h"
 #include "main_window/window1.h"
@@ -401,6 +402,7 @@ private Q_SLOTS:
         QVERIFY(system.waitAtGate());
         for (const QString& address : {B, C, D})
             w->DecodeAnswerString(cpuAnswer("Cpu"), address);
+        // Released while the window's end waits for the command (no event marks that moment).
         std::thread releaser([&system] {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
             system.release();
@@ -409,8 +411,8 @@ private Q_SLOTS:
         // The reading under way had ended before the window was gone.
         QVERIFY(!system.atGate());
         releaser.join();
-        QCoreApplication::processEvents();
-        QTest::qWait(50);
+        // The lookup thread has been joined: what it posted before is all there can be.
+        QVERIFY(testsupport::handleEventsPostedSoFar());
         QCOMPARE(system.pings(), QStringList{A});
         QCOMPARE(system.arpRuns(), 1);
         QCOMPARE(messages, 0);
@@ -433,6 +435,7 @@ private Q_SLOTS:
         system.hold(QStringLiteral("start /min ping"));
         QVERIFY(system.waitAtGate());
         QCOMPARE(system.pings(), (QStringList{A, B}));
+        // Released while the window's end waits for the command (no event marks that moment).
         std::thread releaser([&system] {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
             system.release();

@@ -1,4 +1,5 @@
 #include "common/isolation.h"
+#include "common/main_window_fixture.h"
 #include "main_window/window1.h"
 #include "platform/network_interfaces.h"
 
@@ -13,8 +14,6 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include <memory>
-
 // Scans are counted by Window1::scanStarting, raised as each scan begins; a marker row put in
 // the list before each click shows the scan's own first effect (it empties the list).
 class TestMacColumns : public QObject
@@ -22,7 +21,7 @@ class TestMacColumns : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<Window1> m_window;
+    testsupport::MainWindowFixture m_window;
 
     // A user's click on the box's indicator. The box must be visible: a user cannot click a
     // hidden one.
@@ -68,26 +67,20 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QUELMAR_REQUIRE_ISOLATION();
-        // A scan over no interface sends nothing.
-        platform::setInterfaceSource([] { return QList<platform::InterfaceAddress>{}; });
-    }
-
-    void cleanupTestCase() { platform::setInterfaceSource(nullptr); }
+    void initTestCase() { QUELMAR_REQUIRE_ISOLATION(); }
 
     void init()
     {
-        m_window = std::make_unique<Window1>();
+        // A scan over no interface sends nothing.
+        platform::setInterfaceSource([] { return QList<platform::InterfaceAddress>{}; });
+        m_window.build();
         // As the window's opening leaves them.
         m_window->BevelButton_NetScan->hide();
         m_window->ComboBox_IP_Interfaces->hide();
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(m_window.show());
     }
 
-    void cleanup() { m_window.reset(); }
+    void cleanup() { m_window.end(); }
 
     void startsWithoutMac() { verifyConfiguration(3); }
 

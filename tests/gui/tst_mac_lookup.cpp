@@ -1,4 +1,5 @@
 #include "common/isolation.h"
+#include "common/main_window_fixture.h"
 #include "main_window/mac_cells.h"
 #include "main_window/ping_sweep.h"
 #include "main_window/window1.h"
@@ -70,31 +71,23 @@ class TestMacLookup : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<Window1> m_window;
+    testsupport::MainWindowFixture m_window;
     std::unique_ptr<Script> m_script;
-    QString m_startDir;
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QUELMAR_REQUIRE_ISOLATION();
-        m_startDir = QDir::currentPath();
-    }
+    void initTestCase() { QUELMAR_REQUIRE_ISOLATION(); }
 
     void init()
     {
         m_script = std::make_unique<Script>();
         m_script->install();
-        m_window = std::make_unique<Window1>();
+        m_window.build();
     }
 
     void cleanup()
     {
-        m_window.reset();
-        ShellCommandRunner::setBackend(nullptr);
-        platform::setMessageHook(nullptr);
+        m_window.end(); // also back to the working folder the tests change
         m_script.reset();
-        QDir::setCurrent(m_startDir);
     }
 
     void getSingleMac_data()

@@ -1,4 +1,5 @@
 #include "common/isolation.h"
+#include "common/main_window_fixture.h"
 #include "common/top_level_windows.h"
 #include "gui/offscreen_screen.h"
 #include "gui/title_bar.h"
@@ -14,8 +15,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
-
-#include <memory>
 
 using testsupport::topLevelWindows;
 
@@ -35,23 +34,17 @@ class TestOwnAddressWindow : public QObject
 private:
     // Built from its design but not opened: nothing is sent, and the own-address window's
     // handlers find this window through Window1::Instance().
-    std::unique_ptr<Window1> m_main;
+    testsupport::MainWindowFixture m_main;
 
 private Q_SLOTS:
     void init()
     {
         QUELMAR_REQUIRE_ISOLATION();
-        m_main = std::make_unique<Window1>();
-        m_main->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+        m_main.build();
+        QVERIFY(m_main.show());
     }
 
-    void cleanup()
-    {
-        // The own-address windows go first: their deactivation reaches the main window.
-        qDeleteAll(topLevelWindows<Window_DiagData>());
-        m_main.reset();
-    }
+    void cleanup() { m_main.end(); }
 
     void design()
     {

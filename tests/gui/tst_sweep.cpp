@@ -2,6 +2,8 @@
 // command runner: what it pings and in which order, what it lists, progress, Cancel, and
 // quitting in every phase.
 #include "common/isolation.h"
+#include "common/main_window_fixture.h"
+#include "common/posted_events.h"
 #include "main_window/window1.h"
 #include "platform/message_box.h"
 #include "platform/network_interfaces.h"
@@ -12,16 +14,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLabel>
 #include <QMutex>
 #include <QPushButton>
 #include <QSet>
 #include <QSignalBlocker>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -110,9 +109,32 @@ public:
 
     int count(const QString& line) const { return int(lines().count(line)); }
 
+    // Whether every thread other than the GUI thread that ran a command has ended since: none
+    // of them can run another one then.
+    bool workersEnded() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_working.isEmpty();
+    }
+
 private:
     CommandResult run(const QString& line, int limit)
     {
+        QThread* const self = QThread::currentThread();
+        if (self != QCoreApplication::instance()->thread()) {
+            QMutexLocker lock(&m_mutex);
+            if (!m_working.contains(self)) {
+                m_working.insert(self);
+                // Once: a thread that is started again is counted again by its next command.
+                QObject::connect(
+                    self, &QThread::finished, &m_context,
+                    [this, self] {
+                        QMutexLocker lock(&m_mutex);
+                        m_working.remove(self);
+                    },
+                    Qt::ConnectionType(Qt::DirectConnection | Qt::SingleShotConnection));
+            }
+        }
         const int now = ++inFlight;
         int max = maxInFlight.load();
         while (now > max && !maxInFlight.compare_exchange_weak(max, now)) {
@@ -151,6 +173,8 @@ private:
 
     mutable QMutex m_mutex;
     QList<Run> m_runs;
+    QSet<QThread*> m_working;
+    QObject m_context; // of the connections to the workers' ends
 };
 
 // Aborts the test program when `seconds` pass before it is disarmed: a deadlock must fail the
@@ -212,12 +236,10 @@ class TestSweep : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<Window1> m_window;
+    testsupport::MainWindowFixture m_window;
     std::unique_ptr<Script> m_script;
     QStringList m_messages;
     bool m_quitInMessageBox = false;
-    QTemporaryDir m_dir;
-    QString m_startDir;
 
     Window_Wait_for_Ping* waitWindow() const { return LiveWindow<Window_Wait_for_Ping>::live(); }
 
@@ -269,20 +291,30 @@ private:
         QVERIFY(!m_window->NetScanFinished());
     }
 
-    // No further command and no message once the window (and its worker) has ended.
+    // No further command and no message once the sweep (or the window) has ended: counted
+    // again once every worker that ran a command has ended and the events it posted (a
+    // message box it asked for) have been handled.
     void verifyNothingAfterTheEnd()
     {
         const qsizetype runs = m_script->runs().size();
         const qsizetype messages = m_messages.size();
-        QTest::qWait(300);
+        QTRY_VERIFY_WITH_TIMEOUT(m_script->workersEnded(), 20000);
+        QVERIFY(testsupport::handleEventsPostedSoFar());
         QCOMPARE(m_script->runs().size(), runs);
         QCOMPARE(m_messages.size(), messages);
     }
 
 private Q_SLOTS:
-    void initTestCase()
+    void initTestCase() { QUELMAR_REQUIRE_ISOLATION(); }
+
+    void init()
     {
-        QUELMAR_REQUIRE_ISOLATION();
+        // listed() reports a filled port or unit cell as a warning: it fails the test.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("port or unit cell filled")));
+        m_script = std::make_unique<Script>();
+        m_script->install();
+        m_messages.clear();
+        m_quitInMessageBox = false;
         // A scan over no interface sends nothing (ticking a MAC box starts one).
         platform::setInterfaceSource([] { return QList<platform::InterfaceAddress>{}; });
         platform::setMessageHook([this](const QString& text) {
@@ -293,35 +325,13 @@ private Q_SLOTS:
                 m_window.reset();
             }
         });
-        m_startDir = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(m_dir.path()));
-        QFile vendors(QStringLiteral("mac-vendors-export-tab.csv"));
-        QVERIFY(vendors.open(QIODevice::WriteOnly));
-        vendors.write("0A-1B-2C\tAlpha Controls\r\n00-1B-21\tIntel Corporate\r\n");
-        vendors.close();
-    }
-
-    void cleanupTestCase()
-    {
-        platform::setMessageHook(nullptr);
-        platform::setInterfaceSource(nullptr);
-        QDir::setCurrent(m_startDir);
-    }
-
-    void init()
-    {
-        // listed() reports a filled port or unit cell as a warning: it fails the test.
-        QTest::failOnWarning(QRegularExpression(QStringLiteral("port or unit cell filled")));
-        m_script = std::make_unique<Script>();
-        m_script->install();
-        m_messages.clear();
-        m_quitInMessageBox = false;
-        m_window = std::make_unique<Window1>();
+        QVERIFY(m_window.enterNewFolder());
+        QVERIFY(m_window.writeVendorFile("0A-1B-2C\tAlpha Controls\r\n00-1B-21\tIntel Corporate\r\n"));
+        m_window.build();
         m_window->get_MAC_CSV_file();
         m_window->ComboBox_IP_Interfaces->addItem(Range);
         m_window->ComboBox_IP_Interfaces->setCurrentIndex(0);
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(m_window.show());
     }
 
     void cleanup()
@@ -332,7 +342,7 @@ private Q_SLOTS:
             Watchdog watchdog(30, "ending the main window");
             m_window.reset();
         }
-        ShellCommandRunner::setBackend(nullptr);
+        m_window.end();
         m_script.reset();
     }
 
@@ -610,8 +620,10 @@ private Q_SLOTS:
         QTest::mouseClick(waitWindow()->PushButton1, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(harvested(), 20000);
 
+        QSignalSpy ticks(m_window->Timer_ChkThreads, &QTimer::timeout);
         press();
-        QTest::qWait(700);
+        // A tick finds the new worker not yet started: it must not harvest.
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.size() >= 1, 10000);
         QVERIFY(waitWindow()->isVisible()); // no harvest without a worker having run
         m_script->released = true;
         QTRY_VERIFY_WITH_TIMEOUT(harvested(), 10000);
@@ -751,6 +763,7 @@ private Q_SLOTS:
             while (m_script->count("arp -a") < 2 && !deadline.hasExpired())
                 QThread::msleep(5);
             QCOMPARE(m_script->count("arp -a"), 2);
+            // Time to post its box (nothing shows that); one posted later is given up the same.
             QThread::msleep(100);
         } else if (phase == "message open") {
             QTRY_VERIFY_WITH_TIMEOUT(!m_window, 20000); // the message hook ended it

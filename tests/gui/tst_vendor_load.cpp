@@ -4,20 +4,18 @@
 // content comes.
 #include "common/device_answers.h"
 #include "common/isolation.h"
-#include "common/top_level_windows.h"
+#include "common/main_window_fixture.h"
 #include "main_window/mac_cells.h"
 #include "main_window/ping_sweep.h"
 #include "main_window/window1.h"
 #include "platform/message_box.h"
 #include "platform/network_interfaces.h"
 #include "platform/shell_command_runner.h"
-#include "windows/window_diagdata.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QSignalBlocker>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTreeWidget>
@@ -26,7 +24,6 @@
 #include <sys/stat.h>
 
 using testsupport::cpuAnswer;
-using testsupport::topLevelWindows;
 
 namespace {
 
@@ -71,8 +68,8 @@ class TestVendorLoad : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_folder;
-    QString m_startFolder;
+    // Ends the main window each test opens through Window1::Instance().
+    testsupport::MainWindowFixture m_fixture;
     QStringList m_messages;
     int m_interfaceReads = 0;
     // How many times the interfaces had been read when each message came.
@@ -91,11 +88,8 @@ private Q_SLOTS:
     void init()
     {
         QUELMAR_REQUIRE_ISOLATION();
-        QVERIFY(m_folder.isValid());
-        QFile::remove(m_folder.filePath(QStringLiteral("mac-vendors-export-tab.csv")));
-        QDir(m_folder.path()).rmdir(QStringLiteral("mac-vendors-export-tab.csv"));
-        m_startFolder = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(m_folder.path()));
+        // No vendor file unless the test makes one.
+        QVERIFY(m_fixture.enterNewFolder());
         m_messages.clear();
         m_interfaceReadsAtMessage.clear();
         m_interfaceReads = 0;
@@ -116,22 +110,14 @@ private Q_SLOTS:
         });
     }
 
-    void cleanup()
-    {
-        qDeleteAll(topLevelWindows<Window_DiagData>());
-        qDeleteAll(topLevelWindows<Window1>());
-        platform::ShellCommandRunner::setBackend(nullptr);
-        platform::setInterfaceSource(nullptr);
-        platform::setMessageHook(nullptr);
-        QDir::setCurrent(m_startFolder);
-    }
+    void cleanup() { m_fixture.end(); }
 
     // The window opens and its first scan runs while the file is still being read; a vendor
     // asked for meanwhile comes once the table is there, on the GUI thread (the row's cell)
     // and on another thread (which waits for the load).
     void openingAndScanDoNotWaitForTheFile()
     {
-        HeldVendorFile file(m_folder.path());
+        HeldVendorFile file(m_fixture.folder());
         QVERIFY(file.made());
         Window1* w = Window1::Instance();
         // Opened: the interfaces were read for the own-address list and for the first scan.
@@ -152,6 +138,7 @@ private Q_SLOTS:
         });
         other->start();
         QTRY_VERIFY(asked.load());
+        // A call that waits shows only as one that has not returned yet.
         QTest::qWait(50);
         QVERIFY(other->isRunning()); // waits for the table
 
@@ -189,7 +176,7 @@ private Q_SLOTS:
     void missingFileSaidAtOnce()
     {
         Window1* w = Window1::Instance();
-        const QString expected = QDir::toNativeSeparators(QDir(m_folder.path()).absoluteFilePath(
+        const QString expected = QDir::toNativeSeparators(QDir(m_fixture.folder()).absoluteFilePath(
                                      QStringLiteral("mac-vendors-export-tab.csv")))
                                  + QStringLiteral(" does not exist.");
         QCOMPARE(m_messages, QStringList{expected});
@@ -202,10 +189,10 @@ private Q_SLOTS:
     // A file that is there but cannot be read is said as soon as its reading fails.
     void unreadableFileSaidOnce()
     {
-        QVERIFY(QDir(m_folder.path()).mkdir(QStringLiteral("mac-vendors-export-tab.csv")));
+        QVERIFY(QDir(m_fixture.folder()).mkdir(QStringLiteral("mac-vendors-export-tab.csv")));
         Window1* w = Window1::Instance();
         QTRY_VERIFY(w->macCells->settled());
-        const QString expected = QDir::toNativeSeparators(QDir(m_folder.path()).absoluteFilePath(
+        const QString expected = QDir::toNativeSeparators(QDir(m_fixture.folder()).absoluteFilePath(
                                      QStringLiteral("mac-vendors-export-tab.csv")))
                                  + QStringLiteral(" cannot be read.");
         QCOMPARE(m_messages, QStringList{expected});
@@ -216,10 +203,11 @@ private Q_SLOTS:
     // Quitting while the file is still being read waits for the read and ends cleanly.
     void quitWhileLoading()
     {
-        HeldVendorFile file(m_folder.path());
+        HeldVendorFile file(m_fixture.folder());
         QVERIFY(file.made());
         Window1* w = Window1::Instance();
         QVERIFY(!w->macCells->settled());
+        // Handed over while the window's end waits for the read (no event marks that moment).
         QThread* handing = QThread::create([&file] {
             QThread::msleep(100);
             file.handOver(VendorFile);

@@ -1,6 +1,7 @@
 // The please-wait window on its own: its design, its accessor, Cancel and Escape, placement
 // over the main window at every activation, and the shared deactivation.
 #include "common/isolation.h"
+#include "common/main_window_fixture.h"
 #include "gui/offscreen_screen.h"
 #include "gui/title_bar.h"
 #include "main_window/window1.h"
@@ -16,14 +17,12 @@
 #include <QTest>
 #include <QTimer>
 
-#include <memory>
-
 class TestWaitForPingWindow : public QObject
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<Window1> m_main;
+    testsupport::MainWindowFixture m_main;
 
     static void activate(QWidget* window)
     {
@@ -36,12 +35,11 @@ private Q_SLOTS:
     {
         QUELMAR_REQUIRE_ISOLATION();
         // Built from its design, not opened: nothing is sent.
-        m_main = std::make_unique<Window1>();
-        m_main->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+        m_main.build();
+        QVERIFY(m_main.show());
     }
 
-    void cleanup() { m_main.reset(); } // ends the secondary windows it knew
+    void cleanup() { m_main.end(); }
 
     void design()
     {

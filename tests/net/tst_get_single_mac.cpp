@@ -1,12 +1,10 @@
 #include "common/isolation.h"
+#include "common/main_window_fixture.h"
 #include "common/test_hosts.h"
 #include "main_window/window1.h"
 #include "platform/message_box.h"
 #include "platform/shell_command_runner.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -22,10 +20,8 @@ class TestGetSingleMac : public QObject
 private:
     std::unique_ptr<TestHost> m_host1;
     std::unique_ptr<TestHost> m_host2;
-    std::unique_ptr<Window1> m_window;
+    testsupport::MainWindowFixture m_window;
     QStringList m_messages;
-    QTemporaryDir m_dir;
-    QString m_startDir;
 
     static bool setHostMac(const TestHost& host, const QString& mac)
     {
@@ -51,21 +47,15 @@ private Q_SLOTS:
         QVERIFY(m_host1->addHostAddress(QStringLiteral("198.18.1.50/24")));
 
         platform::setMessageHook([this](const QString& text) { m_messages << text; });
-        m_startDir = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(m_dir.path()));
-        QFile vendors(QStringLiteral("mac-vendors-export-tab.csv"));
-        QVERIFY(vendors.open(QIODevice::WriteOnly));
-        vendors.write("00-1B-21\tIntel Corporate\r\n00-0E-8C\tSiemens AG\r\n");
-        vendors.close();
-        m_window = std::make_unique<Window1>();
+        QVERIFY(m_window.enterNewFolder());
+        QVERIFY(m_window.writeVendorFile("00-1B-21\tIntel Corporate\r\n00-0E-8C\tSiemens AG\r\n"));
+        m_window.build();
         m_window->get_MAC_CSV_file();
     }
 
     void cleanupTestCase()
     {
-        m_window.reset();
-        platform::setMessageHook(nullptr);
-        QDir::setCurrent(m_startDir);
+        m_window.end();
         m_host2.reset();
         m_host1.reset();
     }

@@ -74,9 +74,8 @@ private Q_SLOTS:
         const auto output = [&quelmar] { return QString::fromLocal8Bit(quelmar.readAll()); };
 
         if (!duringFirstScan) {
-            // The first scan has sent its last request; its last 50 ms pass well within the wait.
+            // The first scan has sent its last request; the user acts once it has ended.
             QTRY_COMPARE_WITH_TIMEOUT(last.received().size(), 3, 20000);
-            QTest::qWait(2000);
             QVERIFY2(quelmar.state() == QProcess::Running, qPrintable(output()));
             quelmar.write("go\n");
         }

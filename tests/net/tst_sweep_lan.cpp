@@ -1,6 +1,7 @@
 // The ping sweep with the real worker and the real command runner against a LAN of test hosts
 // with MAC addresses of our choosing: what it lists, and quitting while it pings.
 #include "common/isolation.h"
+#include "common/main_window_fixture.h"
 #include "common/test_hosts.h"
 #include "common/test_lan.h"
 #include "main_window/window1.h"
@@ -11,11 +12,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -32,10 +30,8 @@ class TestSweepLan : public QObject
 private:
     std::unique_ptr<TestLan> m_lan;
     std::unique_ptr<TestHost> m_neighbourRange; // 198.18.6.0/24: begins like 198.18.60
-    std::unique_ptr<Window1> m_window;
+    testsupport::MainWindowFixture m_window;
     QStringList m_messages;
-    QTemporaryDir m_dir;
-    QString m_startDir;
 
     bool harvested() const
     {
@@ -82,21 +78,10 @@ private Q_SLOTS:
         platform::ShellCommandRunner runner;
         runner.execute(QStringLiteral("ping %1 -n 1 -w 1000").arg(m_lan->address(1)));
         QCOMPARE(runner.exitStatus(), 0);
-
-        platform::setMessageHook([this](const QString& text) { m_messages << text; });
-        // (The interface list stays the system's: "arp -a" lays out its table by interface.)
-        m_startDir = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(m_dir.path()));
-        QFile vendors(QStringLiteral("mac-vendors-export-tab.csv"));
-        QVERIFY(vendors.open(QIODevice::WriteOnly));
-        vendors.write("00-1B-21\tIntel Corporate\r\n00-0E-8C\tSiemens AG\r\n0A-1B-2C\tAlpha Controls\r\n");
-        vendors.close();
     }
 
     void cleanupTestCase()
     {
-        platform::setMessageHook(nullptr);
-        QDir::setCurrent(m_startDir);
         m_neighbourRange.reset();
         m_lan.reset();
     }
@@ -104,15 +89,19 @@ private Q_SLOTS:
     void init()
     {
         m_messages.clear();
-        m_window = std::make_unique<Window1>();
+        platform::setMessageHook([this](const QString& text) { m_messages << text; });
+        // (The interface list stays the system's: "arp -a" lays out its table by interface.)
+        QVERIFY(m_window.enterNewFolder());
+        QVERIFY(m_window.writeVendorFile(
+            "00-1B-21\tIntel Corporate\r\n00-0E-8C\tSiemens AG\r\n0A-1B-2C\tAlpha Controls\r\n"));
+        m_window.build();
         m_window->get_MAC_CSV_file();
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(m_window.show());
         m_window->CheckBox_ShowMAC->setChecked(true);
         m_window->CheckBox_ShowMACvendor->setChecked(true);
     }
 
-    void cleanup() { m_window.reset(); }
+    void cleanup() { m_window.end(); }
 
     // Every answering host of the range, in the order of the neighbour table, with its address
     // field, MAC and vendor; not the host that ignores ping, not host 1, nothing of another

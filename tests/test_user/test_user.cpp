@@ -6,7 +6,8 @@
 //                window system)
 // WHEN    open   as soon as the main window is on screen (a user cannot press anything
 //                sooner): the window's opening, and so its first scan, is under way then
-//         stdin  once the main window is on screen and a line arrives on standard input
+//         stdin  once a line has arrived on standard input and the window's opening, with its
+//                first scan, has ended: the program's own event loop runs again
 // It writes "user: ACTION" to standard output when it has acted.
 #include <QApplication>
 #include <QGenericPlugin>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -65,10 +67,14 @@ private:
         return nullptr;
     }
 
+    // Whether the application's own loop runs this poll, not one nested in it: the opening,
+    // which the program starts from its loop, runs its waits in nested loops.
+    static bool inOwnLoop() { return QThread::currentThread()->loopLevel() == 1; }
+
     void poll()
     {
         QWidget* window = mainWindow();
-        if (!window || (m_waitForLine && !m_lineSeen))
+        if (!window || (m_waitForLine && (!m_lineSeen || !inOwnLoop())))
             return;
         m_poll.stop();
         if (m_input)
