@@ -67,9 +67,9 @@ void Window1::Event_Open()
     // Centred within the usable size as if the usable area began at the screen's corner;
     // the screen is looked up afresh for each axis.
     if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(discovery::centredOrigin(screen->availableGeometry().width(), width()), y());
+        move(design::centredOrigin(screen->availableGeometry().width(), width()), y());
     if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(x(), discovery::centredOrigin(screen->availableGeometry().height(), height()));
+        move(x(), design::centredOrigin(screen->availableGeometry().height(), height()));
 
     BevelButton_NetScan->setVisible(false);
     ComboBox_IP_Interfaces->setVisible(false);

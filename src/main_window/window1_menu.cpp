@@ -53,7 +53,7 @@ const DeviceCommand* commandFor(const QString& caption)
 // not make a plain web address of a host (stray characters, an embedded login, no host).
 QUrl pageUrl(const DeviceCommand& command, const QString& address)
 {
-    const QUrl url = discovery::webPageUrl(command.scheme + address + command.path);
+    const QUrl url = web::webPageUrl(command.scheme + address + command.path);
     return url.userInfo().isEmpty() ? url : QUrl();
 }
 

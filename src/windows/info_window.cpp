@@ -125,7 +125,7 @@ bool InfoWindow::Label1_MouseDown(QLabel*, int, int)
 
 bool InfoWindow::Label3_MouseDown(QLabel*, int, int)
 {
-    const QUrl page = discovery::webPageUrl(QString::fromUtf8(UpdatePageURL));
+    const QUrl page = web::webPageUrl(QString::fromUtf8(UpdatePageURL));
     if (page.isValid())
         QDesktopServices::openUrl(page);
     return false;

@@ -62,7 +62,7 @@ void SecondaryWindow::PlaceOverMainWindow()
     const QRect main = m_mainGeometry();
     if (!main.isValid())
         return;
-    move(discovery::centredLeft(main.x(), main.width(), width()), y());
+    move(design::centredLeft(main.x(), main.width(), width()), y());
     move(x(), main.y() + 85);
 }
 

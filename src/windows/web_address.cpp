@@ -1,6 +1,6 @@
 #include "windows/web_address.h"
 
-namespace discovery {
+namespace web {
 
 QUrl webPageUrl(const QString& address)
 {
@@ -12,4 +12,4 @@ QUrl webPageUrl(const QString& address)
     return url;
 }
 
-} // namespace discovery
+} // namespace web

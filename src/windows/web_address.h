@@ -3,10 +3,10 @@
 #include <QString>
 #include <QUrl>
 
-namespace discovery {
+namespace web {
 
 // The web page that `address` names, when it is a complete http or https address with a
 // host; otherwise an invalid URL, so that nothing is opened.
 QUrl webPageUrl(const QString& address);
 
-} // namespace discovery
+} // namespace web

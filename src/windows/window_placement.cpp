@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace discovery {
+namespace design {
 
 int centredOrigin(int usableExtent, int ownExtent)
 {
@@ -14,4 +14,4 @@ int centredLeft(int mainLeft, int mainWidth, int ownWidth)
     return int(std::trunc(mainWidth / 2.0 + mainLeft - ownWidth / 2.0));
 }
 
-} // namespace discovery
+} // namespace design

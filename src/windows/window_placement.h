@@ -1,6 +1,6 @@
 #pragma once
 
-namespace discovery {
+namespace design {
 
 // Origin on one axis that centres a window of extent `ownExtent` within `usableExtent`: half
 // the difference, truncated toward zero (so -191 gives -95, not -96). The usable area's own
@@ -11,4 +11,4 @@ int centredOrigin(int usableExtent, int ownExtent);
 // toward zero: main left + main width / 2 - own width / 2.
 int centredLeft(int mainLeft, int mainWidth, int ownWidth);
 
-} // namespace discovery
+} // namespace design

@@ -28,7 +28,7 @@ private Q_SLOTS:
         QFETCH(int, mainWidth);
         QFETCH(int, ownWidth);
         QFETCH(int, left);
-        QCOMPARE(discovery::centredLeft(mainLeft, mainWidth, ownWidth), left);
+        QCOMPARE(design::centredLeft(mainLeft, mainWidth, ownWidth), left);
     }
 
     // The main window on the usable area of the main screen, one axis at a time.
@@ -53,7 +53,7 @@ private Q_SLOTS:
         QFETCH(int, usable);
         QFETCH(int, own);
         QFETCH(int, origin);
-        QCOMPARE(discovery::centredOrigin(usable, own), origin);
+        QCOMPARE(design::centredOrigin(usable, own), origin);
     }
 };
 

@@ -32,7 +32,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, address);
         QFETCH(QString, opened);
-        const QUrl url = discovery::webPageUrl(address);
+        const QUrl url = web::webPageUrl(address);
         if (opened.isEmpty()) {
             QVERIFY2(!url.isValid(), qPrintable(url.toString()));
         } else {
