@@ -46,6 +46,20 @@ QByteArrayView asUtf8(QByteArrayView content, QByteArray& converted)
     return converted;
 }
 
+// The first `count` characters (code points) of valid UTF-8 text: a cut never splits one.
+QByteArrayView firstCharacters(QByteArrayView utf8, qsizetype count)
+{
+    if (utf8.size() <= count)
+        return utf8;
+    qsizetype characters = 0;
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        // A byte that starts a code point (not a 10xxxxxx continuation byte).
+        if ((uchar(utf8[i]) & 0xC0) != 0x80 && characters++ == count)
+            return utf8.first(i);
+    }
+    return utf8;
+}
+
 constexpr size_t MinimumSlots = 16;
 } // namespace
 
@@ -88,14 +102,17 @@ void VendorTable::load(QByteArrayView fileContent)
 
 void VendorTable::appendRecord(QByteArrayView line)
 {
-    const qsizetype tab = line.indexOf('\t');
+    // The TAB is looked for only where a prefix can end: a long line without one is not searched.
+    const qsizetype tab = line.first(std::min(line.size(), qsizetype(MaxPrefixLength) + 1)).indexOf('\t');
     if (tab < 0)
         return;
+    // At most four bytes a character: the name's bound never needs more of the line.
     QByteArrayView vendor = line.sliced(tab + 1);
+    vendor = vendor.first(std::min(vendor.size(), qsizetype(4) * MaxVendorNameLength));
     const qsizetype secondTab = vendor.indexOf('\t');
     if (secondTab >= 0)
         vendor.truncate(secondTab);
-    appendUtf8(line.first(tab), vendor);
+    appendUtf8(line.first(tab), firstCharacters(vendor, MaxVendorNameLength));
 }
 
 void VendorTable::appendUtf8(QByteArrayView prefix, QByteArrayView vendor)
@@ -206,6 +223,7 @@ void PublishedVendorTable::beginLoading()
 {
     const std::lock_guard lock(m_mutex);
     m_loading = true;
+    m_overdue = false;
 }
 
 void PublishedVendorTable::publish(std::shared_ptr<const VendorTable> table)
@@ -214,6 +232,7 @@ void PublishedVendorTable::publish(std::shared_ptr<const VendorTable> table)
         const std::lock_guard lock(m_mutex);
         m_table = std::move(table);
         m_loading = false;
+        m_overdue = false;
     }
     m_loaded.notify_all();
 }
@@ -227,7 +246,9 @@ std::shared_ptr<const VendorTable> PublishedVendorTable::current() const
 std::shared_ptr<const VendorTable> PublishedVendorTable::awaitLoaded(int timeoutMs) const
 {
     std::unique_lock lock(m_mutex);
-    m_loaded.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return !m_loading; });
+    if (m_loading && !m_overdue
+        && !m_loaded.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return !m_loading; }))
+        m_overdue = true;
     return m_table;
 }
 

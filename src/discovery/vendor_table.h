@@ -15,6 +15,19 @@ namespace discovery {
 // The vendor file, looked for in the current working directory.
 inline constexpr char VendorFileName[] = "mac-vendors-export-tab.csv";
 
+// The largest vendor file read. The whole IEEE registry as a vendor file (scripts/make-vendor-file)
+// is about 1.6 MB, 46,500 rows, and grows by a few percent a year; even as UTF-32 it would stay
+// under 7 MB. A larger file is not a vendor file, and at 16 MiB the table (at most three times
+// the file) and its load (a fraction of a second) stay small.
+inline constexpr qint64 MaxVendorFileBytes = 16 * 1024 * 1024;
+// The longest vendor name kept, in characters; a longer one is cut there. The registry's
+// longest is about 110; a cut name still names its vendor, and a cell never has to lay out
+// megabytes of text.
+inline constexpr int MaxVendorNameLength = 256;
+// The longest prefix, in bytes: a MAC address's text has 17 characters, so a longer prefix
+// could never begin one, and its line gives no row.
+inline constexpr int MaxPrefixLength = 32;
+
 struct VendorRow
 {
     QString prefix; // compared with the beginning of a MAC address, ASCII letters without regard to case
@@ -40,7 +53,9 @@ public:
     // byte-order mark names (UTF-8, UTF-16 or UTF-32; UTF-8 without one), one record per line
     // (CR LF, LF or CR ends), the prefix, a TAB, the vendor and, after a second TAB, anything
     // that is ignored. A line without a TAB or with an empty prefix gives no row: an empty
-    // prefix would name every MAC address.
+    // prefix would name every MAC address. Nor does one whose prefix is longer than
+    // MaxPrefixLength; a vendor name longer than MaxVendorNameLength is cut there, so no line
+    // adds more than those two bounds to the table.
     void load(QByteArrayView fileContent);
 
     qsizetype size() const { return qsizetype(m_prefixStart.size()); }
@@ -82,13 +97,17 @@ public:
     void publish(std::shared_ptr<const VendorTable> table);
     // The table now; null before the first publish and when there is none.
     std::shared_ptr<const VendorTable> current() const;
-    // The table once a load under way has ended, waiting at most `timeoutMs` for it.
+    // The table once a load under way has ended, waiting at most `timeoutMs` for it. A load
+    // that has made one caller wait in vain is taken as stuck: until it ends or another begins,
+    // later calls do not wait for it again, so that a caller asking once per device is not
+    // held up once per device.
     std::shared_ptr<const VendorTable> awaitLoaded(int timeoutMs) const;
 
 private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_loaded;
     bool m_loading = false;
+    mutable bool m_overdue = false;
     std::shared_ptr<const VendorTable> m_table;
 };
 

@@ -1,6 +1,7 @@
 #include "common/oracles.h"
 #include "discovery/vendor_table.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -8,6 +9,7 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <memory>
 #if defined(__GLIBC__)
@@ -189,6 +191,33 @@ private Q_SLOTS:
         QTest::newRow("UTF-16 little-endian with BOM, CR only")
             << utf16(QStringConverter::Utf16LE, QStringLiteral("00-1B-21\tIntel\r70-B3-D5\tIEEE"))
             << QStringList{"00-1B-21", "70-B3-D5"} << QStringList{"Intel", "IEEE"};
+
+        // Lines as long as no real record is: what one line adds to the table stays bounded.
+        // A cut name still names its vendor; a prefix too long to begin a MAC gives no row.
+        const QByteArray longName = QByteArray(300, 'N');
+        QTest::newRow("name cut at its bound")
+            << QByteArray("00-1B-21\t" + longName + "\n00-0E-8C\tSiemens AG\n")
+            << QStringList{"00-1B-21", "00-0E-8C"}
+            << QStringList{QString(discovery::MaxVendorNameLength, QLatin1Char('N')), "Siemens AG"};
+        QTest::newRow("name of exactly the bound kept whole")
+            << QByteArray("00-1B-21\t" + QByteArray(discovery::MaxVendorNameLength, 'N') + "\tmore\n")
+            << QStringList{"00-1B-21"} << QStringList{QString(discovery::MaxVendorNameLength, QLatin1Char('N'))};
+        QTest::newRow("cut counts characters, not bytes, and splits none")
+            << QByteArray("00-1B-21\t" + QByteArray("\xC3\x91").repeated(300) + "\n")
+            << QStringList{"00-1B-21"} << QStringList{QString(discovery::MaxVendorNameLength, QChar(0xD1))};
+        QTest::newRow("megabyte name on one line, then a row")
+            << QByteArray("00-1B-21\t" + QByteArray(1 << 20, 'x') + "\r\n00-0E-8C\tSiemens AG\r\n")
+            << QStringList{"00-1B-21", "00-0E-8C"}
+            << QStringList{QString(discovery::MaxVendorNameLength, QLatin1Char('x')), "Siemens AG"};
+        QTest::newRow("prefix longer than its bound skipped")
+            << QByteArray(QByteArray(discovery::MaxPrefixLength + 1, 'A') + "\tToo Long\n00-0E-8C\tSiemens AG\n")
+            << QStringList{"00-0E-8C"} << QStringList{"Siemens AG"};
+        QTest::newRow("prefix of exactly its bound kept")
+            << QByteArray(QByteArray(discovery::MaxPrefixLength, 'A') + "\tLong\n")
+            << QStringList{QString(discovery::MaxPrefixLength, QLatin1Char('A'))} << QStringList{"Long"};
+        QTest::newRow("TAB only far into a long line: no row")
+            << QByteArray(QByteArray(1 << 20, 'A') + "\tFar\n00-0E-8C\tSiemens AG\n")
+            << QStringList{"00-0E-8C"} << QStringList{"Siemens AG"};
         QTest::newRow("UTF-8 with BOM, CR only")
             << QByteArray("\xEF\xBB\xBF" "00-1B-21\tEspa\xC3\xB1" "a\r00-0E-8C\tX\r")
             << QStringList{"00-1B-21", "00-0E-8C"} << QStringList{QStringLiteral("Espa\u00F1a"), "X"};
@@ -335,6 +364,39 @@ private Q_SLOTS:
         }
         // A lookup after the load still finds the first row.
         QCOMPARE(table->vendorOf(table->row(0).prefix + QStringLiteral("-00-00-00")), table->row(0).vendor);
+    }
+
+    // A load under way is waited for; once a wait has run out, the same load is not waited for
+    // again until it ends, and the next load is waited for afresh.
+    void publishedTableWaitsOncePerStuckLoad()
+    {
+        discovery::PublishedVendorTable published;
+        published.beginLoading();
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(!published.awaitLoaded(300));
+        QVERIFY(timer.elapsed() >= 250);
+
+        // Would wait a minute if it waited at all.
+        timer.restart();
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(!published.awaitLoaded(60000));
+        QVERIFY2(timer.elapsed() < 30000, qPrintable(QString::number(timer.elapsed())));
+
+        // A load that ends is still taken, and a new load is waited for until it ends.
+        auto table = std::make_shared<VendorTable>();
+        table->load("00-1B-21\tIntel\n");
+        published.publish(table);
+        QCOMPARE(published.awaitLoaded(60000).get(), static_cast<const VendorTable*>(table.get()));
+        auto next = std::make_shared<VendorTable>();
+        published.beginLoading();
+        std::unique_ptr<QThread> publisher(QThread::create([&] {
+            QThread::msleep(200);
+            published.publish(next);
+        }));
+        publisher->start();
+        QCOMPARE(published.awaitLoaded(60000).get(), static_cast<const VendorTable*>(next.get()));
+        QVERIFY(publisher->wait(60000));
     }
 
     void makeVendorFileFailsWithoutRegistry()
