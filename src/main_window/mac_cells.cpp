@@ -5,11 +5,10 @@
 #include "main_window/mac_lookup_worker.h"
 #include "platform/background_thread.h"
 #include "platform/message_box.h"
+#include "platform/regular_file.h"
 #include "platform/shell_command_runner.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QTreeWidget>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -20,7 +19,8 @@ QString arpErrorText(int errorCode)
     return QStringLiteral("Error in shell_cmd = 'arp -a '") + QString::number(errorCode);
 }
 
-// The vendor file's path in the current working directory; empty when none can be formed.
+// The vendor file's path in the current working directory; empty when the working folder is
+// gone (deleted while the program ran in it; the system then tells no path at all).
 QString vendorFilePath()
 {
     const QString directory = QDir::currentPath();
@@ -29,20 +29,42 @@ QString vendorFilePath()
     return QDir(directory).absoluteFilePath(QLatin1String(discovery::VendorFileName));
 }
 
-// Reads and parses the vendor file at `path` (which exists) on the calling thread.
-VendorFileRead readVendorFileAt(const QString& path)
+// Reads and parses the vendor file at `path` on the calling thread; a stop asked for ends it
+// between chunks of the file.
+VendorFileRead readVendorFileAt(const QString& path, const std::atomic<bool>& stop)
 {
     VendorFileRead read;
     read.path = path;
-    QFile file(path);
-    const QByteArray content = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    // A file that is there but cannot be read (permissions, a folder of that name).
-    if (file.error() != QFileDevice::NoError)
+    const platform::FileContent file = platform::readRegularFile(path, discovery::MaxVendorFileBytes, stop);
+    read.status = file.status;
+    if (file.status != platform::FileContent::Status::Read)
         return read;
     auto table = std::make_shared<discovery::VendorTable>();
-    table->load(content);
+    table->load(file.bytes);
     read.table = std::move(table);
     return read;
+}
+
+// What the user is told of a read that gave no table; empty when there is nothing to tell.
+QString refusalText(const VendorFileRead& read)
+{
+    const QString path = QDir::toNativeSeparators(read.path);
+    switch (read.status) {
+    case platform::FileContent::Status::Read:
+    case platform::FileContent::Status::Stopped:
+        return {};
+    case platform::FileContent::Status::Missing:
+        return path + QStringLiteral(" does not exist.");
+    case platform::FileContent::Status::Unreadable:
+        return path + QStringLiteral(" cannot be read.");
+    case platform::FileContent::Status::NotRegular:
+        return path + QStringLiteral(" is not a regular file.");
+    case platform::FileContent::Status::TooLarge:
+        return path
+               + QStringLiteral(" is larger than %1 MB and was not read.")
+                     .arg(discovery::MaxVendorFileBytes / (1024 * 1024));
+    }
+    return {};
 }
 
 } // namespace
@@ -78,7 +100,9 @@ void MacCells::stop()
         return;
     m_stopped = true;
     m_lookups->stop();
+    m_stopReading = true;
     m_read.waitForFinished();
+    m_readPending = false;
     m_rowIndex->detach();
 }
 
@@ -165,28 +189,37 @@ void MacCells::takeReadings()
 // to read, or empty when there is nothing to read.
 QString MacCells::vendorFileToRead()
 {
-    // A read under way ends first, and is dropped: this one replaces it.
+    // A read under way is stopped and dropped: this one replaces it.
+    m_stopReading = true;
     m_read.waitForFinished();
+    m_stopReading = false;
     m_readPending = false;
     m_lastVendorRow = -1;
     m_vendorTables.publish(nullptr);
     const QString path = vendorFilePath();
-    if (path.isEmpty())
+    if (path.isEmpty()) {
+        platform::showMessage(QStringLiteral("The working folder no longer exists, so %1 could not be read.")
+                                  .arg(QLatin1String(discovery::VendorFileName)));
         return {};
-    if (!QFileInfo::exists(path)) {
+    }
+    // Only what is surely not there is said at once; whatever else keeps the file from being
+    // read (a folder that may not be searched, a file that is not one) is said once the read
+    // has found it.
+    if (platform::fileIsMissing(path)) {
         platform::showMessage(QDir::toNativeSeparators(path) + QStringLiteral(" does not exist."));
         return {};
     }
     return path;
 }
 
-// Takes a finished read. A file that is there but cannot be read leaves the vendor column just
-// as empty as a missing one: say so the same way.
+// Takes a finished read. A file that is there but was not read leaves the vendor column just
+// as empty as a missing one: say so the same way, and why.
 bool MacCells::adoptVendorFile(const VendorFileRead& read)
 {
     if (!read.table) {
         m_lastVendorRow = -1;
-        platform::showMessage(QDir::toNativeSeparators(read.path) + QStringLiteral(" cannot be read."));
+        if (const QString text = refusalText(read); !text.isEmpty())
+            platform::showMessage(text);
         return false;
     }
     m_lastVendorRow = int(read.table->size()) - 1;
@@ -198,7 +231,7 @@ void MacCells::readVendorFile()
     const QString path = vendorFileToRead();
     if (path.isEmpty())
         return;
-    const VendorFileRead read = readVendorFileAt(path);
+    const VendorFileRead read = readVendorFileAt(path, m_stopReading);
     if (adoptVendorFile(read))
         m_vendorTables.publish(read.table);
 }
@@ -214,7 +247,7 @@ void MacCells::startReadingVendorFile()
     m_vendorTables.beginLoading();
     m_read.setFuture(QtConcurrent::run(&m_readPool, [this, path] {
         platform::lowerCurrentThreadPriority();
-        VendorFileRead read = readVendorFileAt(path);
+        VendorFileRead read = readVendorFileAt(path, m_stopReading);
         m_vendorTables.publish(read.table);
         return read;
     }));

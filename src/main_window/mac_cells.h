@@ -1,6 +1,7 @@
 #pragma once
 
 #include "discovery/vendor_table.h"
+#include "platform/regular_file.h"
 
 #include <QFutureWatcher>
 #include <QHash>
@@ -8,6 +9,7 @@
 #include <QString>
 #include <QThreadPool>
 
+#include <atomic>
 #include <memory>
 
 class DeviceRowIndex;
@@ -19,6 +21,7 @@ class QTreeWidgetItem;
 struct VendorFileRead
 {
     QString path;
+    platform::FileContent::Status status = platform::FileContent::Status::Unreadable;
     std::shared_ptr<const discovery::VendorTable> table;
 };
 
@@ -39,7 +42,7 @@ class MacCells final : public QObject
 
 public:
     explicit MacCells(QTreeWidget* list, QObject* parent = nullptr);
-    // Stops the lookups and waits for a read of the vendor file under way.
+    // Stops the lookups and a read of the vendor file under way, and waits for them.
     ~MacCells() override;
     Q_DISABLE_COPY_MOVE(MacCells)
 
@@ -59,8 +62,9 @@ public:
     // The table as the threads share it.
     const discovery::PublishedVendorTable& vendorTables() const { return m_vendorTables; }
 
-    // Reads the vendor file now, on the calling thread; a read under way is waited for and
-    // dropped. Says so when the file is missing or cannot be read.
+    // Reads the vendor file now, on the calling thread; a read under way is stopped and
+    // dropped. Says so when the file is missing, cannot be read, is not a regular file or is too
+    // large to be a vendor file, and when the working folder is gone.
     void readVendorFile();
     // The same on a pool thread; only the missing file's message comes at once.
     void startReadingVendorFile();
@@ -94,4 +98,6 @@ private:
     QThreadPool m_readPool;
     QFutureWatcher<VendorFileRead> m_read;
     bool m_readPending = false;
+    // Ends a read under way between chunks of the file (quitting, or a read that replaces it).
+    std::atomic<bool> m_stopReading{false};
 };

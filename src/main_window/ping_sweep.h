@@ -49,7 +49,8 @@ public:
     Q_DISABLE_COPY_MOVE(PingSweep)
 
     // The vendor the sweep lists for `mac`: a load of the vendor file under way is waited for a
-    // while, so that no vendor the file names is missed. Any thread.
+    // while, so that no vendor the file names is missed; a load that outlasted one such wait is
+    // not waited for again. Any thread.
     static QString vendorOf(const discovery::PublishedVendorTable& vendors, const QString& mac);
 
     // A copy of the state, taken under its lock.

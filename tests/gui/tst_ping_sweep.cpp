@@ -5,7 +5,9 @@
 #include "main_window/ping_sweep.h"
 #include "platform/shell_command_runner.h"
 
+#include <QElapsedTimer>
 #include <QMutex>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -30,6 +32,24 @@ CommandResult answer(const QString& line, int)
     } else {
         const QString address = line.section(QLatin1Char(' '), 1, 1, QString::SectionSkipEmpty);
         if (address == QLatin1String("192.168.1.5") || address == QLatin1String("192.168.1.6"))
+            result.output = QStringLiteral("Reply from %1: bytes=32 time<1ms TTL=64\r\n").arg(address);
+    }
+    return result;
+}
+
+// Eight neighbours with MAC addresses, .11 to .18, each answering its ping.
+CommandResult answerEight(const QString& line, int)
+{
+    CommandResult result;
+    if (line == QLatin1String("arp -a")) {
+        result.output = QStringLiteral("\r\nInterface: 192.168.1.10 --- 0x3\r\n"
+                                       "  Internet Address      Physical Address      Type\r\n");
+        for (int host = 11; host <= 18; ++host)
+            result.output += QStringLiteral("  192.168.1.%1          0a-1b-2c-3d-4e-%1     dynamic   \r\n").arg(host);
+    } else {
+        const QString address = line.section(QLatin1Char(' '), 1, 1, QString::SectionSkipEmpty);
+        const int host = address.section(QLatin1Char('.'), 3, 3).toInt();
+        if (address.startsWith(QLatin1String("192.168.1.")) && host >= 11 && host <= 18)
             result.output = QStringLiteral("Reply from %1: bytes=32 time<1ms TTL=64\r\n").arg(address);
     }
     return result;
@@ -99,6 +119,37 @@ private Q_SLOTS:
         QCOMPARE(m_lookups.size(), 1);
         QCOMPARE(m_lookups.at(0).first, QStringLiteral("192.168.1.5    "));
         QCOMPARE(m_lookups.at(0).second, static_cast<QThread*>(&sweep));
+    }
+
+    // A read of the vendor file that never ends holds the sweep up once, not once per
+    // answering neighbour (eight waits of five seconds each).
+    void stuckVendorReadWaitedForOnce()
+    {
+        ShellCommandRunner::setBackend(&answerEight);
+        const auto restore = qScopeGuard([] { ShellCommandRunner::setBackend(&answer); });
+        discovery::PublishedVendorTable vendors;
+        vendors.beginLoading(); // never published
+        PingSweep sweep(recordingLookup(), vendors);
+        QSignalSpy stopped(&sweep, &PingSweep::workerStopped);
+        QElapsedTimer timer;
+        timer.start();
+        sweep.prepare(QStringLiteral("192.168.1.2...254 Ethernet"), true, true);
+        sweep.sweep();
+        QTRY_COMPARE_WITH_TIMEOUT(stopped.size(), 1, 120000);
+        const qint64 took = timer.elapsed();
+        QVERIFY(sweep.ended());
+        const PingSweep::State state = sweep.state();
+        QCOMPARE(state.NetScanResults.size(), 8);
+        for (const discovery::SweepRow& row : state.NetScanResults) {
+            QVERIFY(!row.mac.isEmpty());
+            QCOMPARE(row.vendor, QString());
+        }
+        {
+            QMutexLocker lock(&m_mutex);
+            QCOMPARE(m_lookups.size(), 8);
+        }
+        QVERIFY2(took < 20000, qPrintable(QStringLiteral("%1 ms").arg(took)));
+        vendors.publish(nullptr);
     }
 
     // Cancelled: it has ended at once, and its worker writes nothing more; stopping joins it.

@@ -1,7 +1,8 @@
 // The vendor file as the main window opens: read on a thread of its own while the window opens
 // and scans, its missing-file message still shown as it opens, and vendors asked for before it
-// is loaded filled in once it is. The file is a named pipe where the test decides when its
-// content comes.
+// is loaded filled in once it is. Where the test decides when the content comes, the file's
+// read waits for it. What is not a vendor file (a named pipe, a device, a file too large, a
+// folder that may not be searched) is refused and said once, and never holds up the quit.
 #include "common/device_answers.h"
 #include "common/isolation.h"
 #include "common/main_window_fixture.h"
@@ -10,6 +11,7 @@
 #include "main_window/window1.h"
 #include "platform/message_box.h"
 #include "platform/network_interfaces.h"
+#include "platform/regular_file.h"
 #include "platform/shell_command_runner.h"
 
 #include <QCheckBox>
@@ -20,8 +22,18 @@
 #include <QThread>
 #include <QTreeWidget>
 
+#include <QElapsedTimer>
+#include <QScopeGuard>
+#include <QSemaphore>
+
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using testsupport::cpuAnswer;
 
@@ -32,34 +44,91 @@ const QString ArpTable = QStringLiteral("\r\nInterface: 198.18.1.1 --- 0x2\r\n"
                                         "  Internet Address      Physical Address      Type\r\n"
                                         "  198.18.1.2            02-aa-bb-cc-dd-ee     dynamic   \r\n");
 
-// A vendor file whose content the test hands over when it wants: reading it waits until then.
+// A vendor file whose content the test hands over when it wants: its read waits until then, or
+// until the program stops it. The file is there (so it is read); its reading goes through the
+// platform's seam for file reads.
 class HeldVendorFile final
 {
 public:
     explicit HeldVendorFile(const QString& folder)
-        : m_path(QDir(folder).filePath(QStringLiteral("mac-vendors-export-tab.csv")))
     {
-        m_made = ::mkfifo(QFile::encodeName(m_path).constData(), 0600) == 0;
+        QFile file(QDir(folder).filePath(QStringLiteral("mac-vendors-export-tab.csv")));
+        m_made = file.open(QIODevice::WriteOnly);
+        platform::setRegularFileReader([held = m_held](const QString&, qint64, const std::atomic<bool>& stop) {
+            std::unique_lock lock(held->mutex);
+            while (!held->handedOver && !stop)
+                held->changed.wait_for(lock, std::chrono::milliseconds(10));
+            platform::FileContent content;
+            content.status = held->handedOver ? platform::FileContent::Status::Read
+                                              : platform::FileContent::Status::Stopped;
+            content.bytes = held->content;
+            return content;
+        });
     }
-    ~HeldVendorFile() { handOver({}); } // a reader that still waits must not wait for ever
+    ~HeldVendorFile()
+    {
+        platform::setRegularFileReader(nullptr);
+        handOver({}); // a read that still waits must not wait for ever
+    }
     Q_DISABLE_COPY_MOVE(HeldVendorFile)
 
     bool made() const { return m_made; }
     void handOver(const QByteArray& content)
     {
-        if (!m_made || m_handedOver)
-            return;
-        m_handedOver = true;
-        QFile pipe(m_path);
-        if (pipe.open(QIODevice::WriteOnly)) // waits for the reader to open its end
-            pipe.write(content);
+        {
+            const std::lock_guard lock(m_held->mutex);
+            if (m_held->handedOver)
+                return;
+            m_held->handedOver = true;
+            m_held->content = content;
+        }
+        m_held->changed.notify_all();
     }
 
 private:
-    QString m_path;
+    struct Held
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool handedOver = false;
+        QByteArray content;
+    };
+    // Shared with the reader, which may still run when this object is gone.
+    std::shared_ptr<Held> m_held = std::make_shared<Held>();
     bool m_made = false;
-    bool m_handedOver = false;
 };
+
+// A named pipe at `path` that nobody writes. Whoever waits to open it for reading is let go when
+// this ends (only a program that opened it would wait: one that did not must not hang the test).
+class UnwrittenPipe final
+{
+public:
+    explicit UnwrittenPipe(const QString& path)
+        : m_path(QFile::encodeName(path))
+    {
+        m_made = ::mkfifo(m_path.constData(), 0600) == 0;
+    }
+    ~UnwrittenPipe() { letReaderGo(); }
+    Q_DISABLE_COPY_MOVE(UnwrittenPipe)
+
+    bool made() const { return m_made; }
+    // Opening the writing end lets an open for reading return; the close then ends its read.
+    void letReaderGo() const
+    {
+        const int fd = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+private:
+    QByteArray m_path;
+    bool m_made = false;
+};
+
+QString vendorFileIn(const QString& folder)
+{
+    return QDir(folder).absoluteFilePath(QStringLiteral("mac-vendors-export-tab.csv"));
+}
 
 } // namespace
 
@@ -200,7 +269,110 @@ private Q_SLOTS:
         QCOMPARE(w->Get_MAC_vendor(QStringLiteral("00-1B-21-00-00-01")), QString());
     }
 
-    // Quitting while the file is still being read waits for the read and ends cleanly.
+    // What is not a vendor file is refused without waiting for it, and said once in plain
+    // words; a link to a regular file is read as that file.
+    void refusedFiles_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("said"); // after the path; empty: read, nothing said
+        QTest::newRow("named pipe nobody writes") << "pipe" << " is not a regular file.";
+        QTest::newRow("link to /dev/zero") << "zero" << " is not a regular file.";
+        QTest::newRow("larger than the limit") << "large" << " is larger than 16 MB and was not read.";
+        QTest::newRow("as large as the limit") << "limit" << "";
+        QTest::newRow("link to a regular file") << "link" << "";
+    }
+
+    void refusedFiles()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, said);
+        const QString path = vendorFileIn(m_fixture.folder());
+        std::unique_ptr<UnwrittenPipe> pipe;
+        if (kind == QLatin1String("pipe")) {
+            pipe = std::make_unique<UnwrittenPipe>(path);
+            QVERIFY(pipe->made());
+        } else if (kind == QLatin1String("zero")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        } else if (kind == QLatin1String("large") || kind == QLatin1String("limit")) {
+            // The vendor rows, then NUL bytes up to the size (sparse where the system can).
+            QVERIFY(m_fixture.writeVendorFile(VendorFile));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.resize(discovery::MaxVendorFileBytes + (kind == QLatin1String("large") ? 1 : 0)));
+        } else {
+            QFile file(QDir(m_fixture.folder()).filePath(QStringLiteral("vendors.csv")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(VendorFile);
+            file.close();
+            QVERIFY(QFile::link(file.fileName(), path));
+        }
+        Window1* w = Window1::Instance();
+        QTRY_VERIFY(w->macCells->settled());
+        if (said.isEmpty()) {
+            QVERIFY(m_messages.isEmpty());
+            QCOMPARE(w->MAC_Vendor_Last(), 2);
+            QCOMPARE(w->Get_MAC_vendor(QStringLiteral("00-1B-21-00-00-01")), QStringLiteral("Intel Corporate"));
+        } else {
+            QCOMPARE(m_messages, QStringList{QDir::toNativeSeparators(path) + said});
+            QCOMPARE(w->MAC_Vendor_Last(), -1);
+            QCOMPARE(w->Get_MAC_vendor(QStringLiteral("00-1B-21-00-00-01")), QString());
+        }
+    }
+
+    // Quitting with a named pipe that nobody writes as the vendor file ends at once. (Were the
+    // pipe opened, the quit would wait until the watchdog lets it go.)
+    void quitWithUnwrittenPipe()
+    {
+        UnwrittenPipe pipe(vendorFileIn(m_fixture.folder()));
+        QVERIFY(pipe.made());
+        Window1* w = Window1::Instance();
+        QSemaphore quit;
+        std::unique_ptr<QThread> watchdog(QThread::create([&] {
+            if (!quit.tryAcquire(1, 20000))
+                pipe.letReaderGo();
+        }));
+        watchdog->start();
+        QElapsedTimer timer;
+        timer.start();
+        delete w;
+        const qint64 took = timer.elapsed();
+        quit.release();
+        QVERIFY(watchdog->wait(60000));
+        QVERIFY2(took < 5000, qPrintable(QStringLiteral("%1 ms").arg(took)));
+    }
+
+    // A working folder that was deleted is said as the window opens; nothing is read.
+    void workingFolderGone()
+    {
+        QVERIFY(m_fixture.writeVendorFile(VendorFile));
+        QVERIFY(QDir(m_fixture.folder()).removeRecursively());
+        Window1* w = Window1::Instance();
+        QCOMPARE(m_messages, QStringList{QStringLiteral(
+                                 "The working folder no longer exists, so mac-vendors-export-tab.csv could not be read.")});
+        QCOMPARE(m_interfaceReadsAtMessage, QList<int>{0});
+        QVERIFY(w->macCells->settled());
+        QCOMPARE(w->MAC_Vendor_Last(), -1);
+    }
+
+    // A vendor file in a working folder that this user may not search is there: it cannot be
+    // read, and is not said to be missing. Root may search every folder: ctest runs this once
+    // more as another user.
+    void unsearchableFolder()
+    {
+        if (::geteuid() == 0)
+            QSKIP("root searches every folder; the unprivileged run of this test covers it");
+        QVERIFY(m_fixture.writeVendorFile(VendorFile));
+        const QByteArray folder = QFile::encodeName(m_fixture.folder());
+        QCOMPARE(::chmod(folder.constData(), 0600), 0);
+        const auto searchableAgain = qScopeGuard([&folder] { ::chmod(folder.constData(), 0700); });
+        Window1* w = Window1::Instance();
+        QTRY_VERIFY(w->macCells->settled());
+        QCOMPARE(m_messages, QStringList{QDir::toNativeSeparators(vendorFileIn(m_fixture.folder()))
+                                         + QStringLiteral(" cannot be read.")});
+        QCOMPARE(w->MAC_Vendor_Last(), -1);
+    }
+
+    // Quitting while the file is still being read stops the read and ends cleanly.
     void quitWhileLoading()
     {
         HeldVendorFile file(m_fixture.folder());
