@@ -72,7 +72,17 @@ void VendorTable::clear()
     m_lengths.clear();
 }
 
-void VendorTable::load(QByteArrayView fileContent)
+namespace {
+// Lines or rows between two looks at a stop flag.
+constexpr qsizetype StopCheckInterval = 4096;
+
+bool stopped(const std::atomic<bool>* stop)
+{
+    return stop && stop->load(std::memory_order_relaxed);
+}
+} // namespace
+
+bool VendorTable::load(QByteArrayView fileContent, const std::atomic<bool>* stop)
 {
     clear();
     QByteArray converted;
@@ -85,9 +95,14 @@ void VendorTable::load(QByteArrayView fileContent)
     m_vendorStart.reserve(size_t(lineEnds) + 1);
 
     qsizetype start = 0;
+    qsizetype lines = 0;
     for (qsizetype i = 0; i <= text.size(); ++i) {
         if (i < text.size() && text[i] != '\n' && text[i] != '\r')
             continue;
+        if (++lines % StopCheckInterval == 0 && stopped(stop)) {
+            clear();
+            return false;
+        }
         appendRecord(text.sliced(start, i - start));
         // CR LF, LF and a lone CR each end a line.
         if (i + 1 < text.size() && text[i] == '\r' && text[i + 1] == '\n')
@@ -97,7 +112,11 @@ void VendorTable::load(QByteArrayView fileContent)
     m_text.squeeze();
     m_prefixStart.shrink_to_fit();
     m_vendorStart.shrink_to_fit();
-    rebuildIndex();
+    if (!rebuildIndex(stop)) {
+        clear();
+        return false;
+    }
+    return true;
 }
 
 void VendorTable::appendRecord(QByteArrayView line)
@@ -140,7 +159,7 @@ QByteArrayView VendorTable::vendorBytesOf(quint32 row) const
     return QByteArrayView(m_text).sliced(m_vendorStart[row], end - m_vendorStart[row]);
 }
 
-void VendorTable::rebuildIndex()
+bool VendorTable::rebuildIndex(const std::atomic<bool>* stop)
 {
     // At most half full, so that a probe ends soon at a free slot.
     size_t wanted = MinimumSlots;
@@ -148,8 +167,12 @@ void VendorTable::rebuildIndex()
         wanted *= 2;
     m_slots.assign(wanted, 0);
     m_lengths.clear();
-    for (size_t row = 0; row < m_prefixStart.size(); ++row)
+    for (size_t row = 0; row < m_prefixStart.size(); ++row) {
+        if ((row + 1) % StopCheckInterval == 0 && stopped(stop))
+            return false;
         indexRow(quint32(row));
+    }
+    return true;
 }
 
 void VendorTable::indexRow(quint32 row)

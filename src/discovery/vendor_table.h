@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -56,7 +57,9 @@ public:
     // prefix would name every MAC address. Nor does one whose prefix is longer than
     // MaxPrefixLength; a vendor name longer than MaxVendorNameLength is cut there, so no line
     // adds more than those two bounds to the table.
-    void load(QByteArrayView fileContent);
+    // A load can take a second for a file at MaxVendorFileBytes: `stop`, when given, is checked
+    // every few thousand lines, and once it is set the load ends with an empty table and false.
+    bool load(QByteArrayView fileContent, const std::atomic<bool>* stop = nullptr);
 
     qsizetype size() const { return qsizetype(m_prefixStart.size()); }
     // Row `i` (0 to size() - 1) as the file gave it.
@@ -74,7 +77,7 @@ private:
     QByteArrayView prefixOf(quint32 row) const;
     QByteArrayView vendorBytesOf(quint32 row) const;
     void indexRow(quint32 row);
-    void rebuildIndex();
+    bool rebuildIndex(const std::atomic<bool>* stop);
     // The lowest row whose upper-case prefix equals `upperKey`; -1 when none.
     qint64 firstRowWithPrefix(QByteArrayView upperKey) const;
 

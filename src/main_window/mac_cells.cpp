@@ -30,7 +30,7 @@ QString vendorFilePath()
 }
 
 // Reads and parses the vendor file at `path` on the calling thread; a stop asked for ends it
-// between chunks of the file.
+// between chunks of the file or lines of the table.
 VendorFileRead readVendorFileAt(const QString& path, const std::atomic<bool>& stop)
 {
     VendorFileRead read;
@@ -40,7 +40,10 @@ VendorFileRead readVendorFileAt(const QString& path, const std::atomic<bool>& st
     if (file.status != platform::FileContent::Status::Read)
         return read;
     auto table = std::make_shared<discovery::VendorTable>();
-    table->load(file.bytes);
+    if (!table->load(file.bytes, &stop)) {
+        read.status = platform::FileContent::Status::Stopped;
+        return read;
+    }
     read.table = std::move(table);
     return read;
 }

@@ -341,6 +341,37 @@ private Q_SLOTS:
         QVERIFY2(took < 5000, qPrintable(QStringLiteral("%1 ms").arg(took)));
     }
 
+    // Quitting while a long table is being made from the file's content ends the read at once.
+    // The content handed over is several times what a file may hold, so that making its table
+    // alone would take seconds.
+    void quitWhileTheTableIsMade()
+    {
+        QVERIFY(m_fixture.writeVendorFile(VendorFile));
+        QByteArray block;
+        for (int i = 0; i < 20000; ++i)
+            block += QByteArray::number(i, 16).rightJustified(6, '0').toUpper() + "\tVendor " + QByteArray::number(i)
+                     + " Industrial Co., Ltd\r\n";
+        const QByteArray content = block.repeated(int(6 * discovery::MaxVendorFileBytes / block.size()));
+        QSemaphore handedOver;
+        platform::setRegularFileReader([&](const QString&, qint64, const std::atomic<bool>&) {
+            platform::FileContent file;
+            file.status = platform::FileContent::Status::Read;
+            file.bytes = content;
+            handedOver.release();
+            return file;
+        });
+        const auto systemReader = qScopeGuard([] { platform::setRegularFileReader(nullptr); });
+        Window1* w = Window1::Instance();
+        QVERIFY(handedOver.tryAcquire(1, 60000));
+        QElapsedTimer timer;
+        timer.start();
+        delete w;
+        const qint64 took = timer.elapsed();
+        QVERIFY2(took < 3000, qPrintable(QStringLiteral("%1 ms").arg(took)));
+        QCoreApplication::processEvents();
+        QVERIFY(m_messages.isEmpty());
+    }
+
     // A working folder that was deleted is said as the window opens; nothing is read.
     void workingFolderGone()
     {

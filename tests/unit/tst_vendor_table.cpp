@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <atomic>
 #include <memory>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -397,6 +398,20 @@ private Q_SLOTS:
         publisher->start();
         QCOMPARE(published.awaitLoaded(60000).get(), static_cast<const VendorTable*>(next.get()));
         QVERIFY(publisher->wait(60000));
+    }
+
+    // A stop asked for ends a load with an empty table; without one the same content loads.
+    void stoppedLoadLeavesNoTable()
+    {
+        const QByteArray content = registryLikeFile(20000);
+        VendorTable table = loaded("00-1B-21\tIntel\n");
+        std::atomic<bool> stop{true};
+        QVERIFY(!table.load(content, &stop));
+        QCOMPARE(table.size(), 0);
+        QCOMPARE(table.vendorOf(u"00-1B-21-00-00-01"), QString());
+        stop = false;
+        QVERIFY(table.load(content, &stop));
+        QCOMPARE(table.size(), 20000);
     }
 
     void makeVendorFileFailsWithoutRegistry()
