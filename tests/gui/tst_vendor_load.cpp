@@ -23,6 +23,7 @@
 #include <QTreeWidget>
 
 #include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSemaphore>
 
@@ -341,17 +342,19 @@ private Q_SLOTS:
         QVERIFY2(took < 5000, qPrintable(QStringLiteral("%1 ms").arg(took)));
     }
 
-    // Quitting while a long table is being made from the file's content ends the read at once.
-    // The content handed over is several times what a file may hold, so that making its table
-    // alone would take seconds.
+    // Quitting while a long table is being made from the file's content ends the read at once,
+    // well before the table would be made. The content handed over is several times what a file
+    // may hold, so that making its table alone takes a while.
     void quitWhileTheTableIsMade()
     {
         QVERIFY(m_fixture.writeVendorFile(VendorFile));
-        QByteArray block;
-        for (int i = 0; i < 20000; ++i)
-            block += QByteArray::number(i, 16).rightJustified(6, '0').toUpper() + "\tVendor " + QByteArray::number(i)
-                     + " Industrial Co., Ltd\r\n";
-        const QByteArray content = block.repeated(int(6 * discovery::MaxVendorFileBytes / block.size()));
+        // Rows of random prefixes, as many as in four files at the limit.
+        QRandomGenerator random(7);
+        QByteArray content;
+        content.reserve(4 * discovery::MaxVendorFileBytes + 100);
+        while (content.size() < 4 * discovery::MaxVendorFileBytes)
+            content += QByteArray::number(random.bounded(1u << 24) | (1u << 24), 16).sliced(1).toUpper()
+                       + "\tVendor Industrial Co., Ltd\r\n";
         QSemaphore handedOver;
         platform::setRegularFileReader([&](const QString&, qint64, const std::atomic<bool>&) {
             platform::FileContent file;
@@ -367,7 +370,12 @@ private Q_SLOTS:
         timer.start();
         delete w;
         const qint64 took = timer.elapsed();
-        QVERIFY2(took < 3000, qPrintable(QStringLiteral("%1 ms").arg(took)));
+        // Against the time the same table takes to make here (sanitizers slow both alike).
+        timer.restart();
+        discovery::VendorTable table;
+        QVERIFY(table.load(content));
+        const qint64 making = timer.elapsed();
+        QVERIFY2(took < making / 2, qPrintable(QStringLiteral("quit %1 ms, table %2 ms").arg(took).arg(making)));
         QCoreApplication::processEvents();
         QVERIFY(m_messages.isEmpty());
     }
