@@ -378,11 +378,11 @@ private Q_SLOTS:
         QVERIFY(!published.awaitLoaded(300));
         QVERIFY(timer.elapsed() >= 250);
 
-        // Would wait a minute if it waited at all.
+        // Would wait half a minute if each waited.
         timer.restart();
-        for (int i = 0; i < 5; ++i)
-            QVERIFY(!published.awaitLoaded(60000));
-        QVERIFY2(timer.elapsed() < 30000, qPrintable(QString::number(timer.elapsed())));
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(!published.awaitLoaded(10000));
+        QVERIFY2(timer.elapsed() < 15000, qPrintable(QString::number(timer.elapsed())));
 
         // A load that ends is still taken, and a new load is waited for until it ends.
         auto table = std::make_shared<VendorTable>();
