@@ -2,6 +2,7 @@
 
 #include "discovery/text_rules.h"
 #include "main_window/mac_cells.h"
+#include "platform/close_requests.h"
 #include "windows/live_window.h"
 #include "windows/secondary_window.h"
 
@@ -83,6 +84,9 @@ Window1::Window1()
     SecondaryWindow::setCreationHook(this, [this](SecondaryWindow* window) { adoptSecondaryWindow(window); });
     Layout();
     CreateControls();
+    // The close box quits as Quit does, also while a modal window (the please-wait window of a
+    // sweep, a message box) blocks this one and Qt drops the window system's request.
+    platform::watchBlockedCloseRequests(this, [this] { Event_Close(); });
 }
 
 Window1::~Window1()
