@@ -42,6 +42,7 @@
 #include <memory>
 #include <netinet/in.h>
 #include <numeric>
+#include <malloc.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
@@ -602,6 +603,45 @@ void BM_AnswerFromListedAddress(benchmark::State& state)
 }
 BENCHMARK(BM_AnswerFromListedAddress)->ArgName("rows")->Arg(1000)->Arg(20000)->Iterations(2000)->Unit(
     benchmark::kMicrosecond);
+
+// The bytes the heap has handed out and not taken back (glibc's count): unlike the resident
+// set, it is not hidden by memory that earlier benchmarks freed and this one reuses.
+double heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd);
+}
+
+// A list grown to range(0) rows by answers from as many addresses (a flood of spoofed
+// senders): the time and the memory one row costs, and what an emptied list gives back.
+void BM_ListOfManyRows(benchmark::State& state)
+{
+    if (const QString problem = testsupport::isolationProblem(); !problem.isEmpty()) {
+        state.SkipWithError(qPrintable(problem));
+        return;
+    }
+    const int rows = int(state.range(0));
+    const QByteArray answer = cpuAnswer("Spoofed");
+    for (auto _ : state) {
+        Window1 w;
+        const double before = heapInUse();
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < rows; ++i)
+            w.DecodeAnswerString(answer, spoofedAddress(i));
+        const double seconds = double(clock.nsecsElapsed()) / 1e9;
+        const double grown = heapInUse() - before;
+        w.Listbox_IP_List->clear();
+        const double keptAfterClear = heapInUse() - before;
+        state.SetIterationTime(seconds);
+        state.counters["us_per_row"] = seconds * 1e6 / rows;
+        state.counters["bytes_per_row"] = grown / rows;
+        state.counters["MB_held"] = grown / 1e6;
+        state.counters["MB_kept_after_clear"] = keptAfterClear / 1e6;
+    }
+}
+BENCHMARK(BM_ListOfManyRows)->ArgName("rows")->Arg(20000)->Arg(100000)->Arg(145000)->UseManualTime()->Iterations(1)->Unit(
+    benchmark::kMillisecond);
 
 bool prepareWorkFolder()
 {

@@ -24,4 +24,31 @@ bool isOwnRequest(const QHostAddress& sender, quint16 senderPort, const QList<QH
     return false;
 }
 
+ImpossibleSources::ImpossibleSources(const QList<InterfaceSubnet>& subnets)
+{
+    for (const InterfaceSubnet& subnet : subnets) {
+        bool addressOk = false;
+        bool maskOk = false;
+        const quint32 address = subnet.address.toIPv4Address(&addressOk);
+        const quint32 mask = subnet.netmask.toIPv4Address(&maskOk);
+        const quint32 hostBits = ~mask;
+        // A netmask is ones then zeros; a /31 or /32 holds no network or broadcast address.
+        if (!addressOk || !maskOk || (hostBits & (hostBits + 1)) != 0 || hostBits < 3)
+            continue;
+        for (const quint32 end : {address & mask, address | hostBits}) {
+            if (!m_subnetEnds.contains(end))
+                m_subnetEnds.append(end);
+        }
+    }
+}
+
+bool ImpossibleSources::cannotBeDevice(const QHostAddress& sender) const
+{
+    bool ok = false;
+    const quint32 a = sender.toIPv4Address(&ok);
+    if (!ok)
+        return false;
+    return a == 0 || a == 0xFFFFFFFFu || (a >> 28) == 0xE || m_subnetEnds.contains(a);
+}
+
 } // namespace discovery

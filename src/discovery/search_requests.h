@@ -24,4 +24,29 @@ const QList<SearchRequest>& searchRequests();
 bool isOwnRequest(const QHostAddress& sender, quint16 senderPort, const QList<QHostAddress>& ownAddresses,
                   const QList<quint16>& ownPorts);
 
+// One IPv4 address of an interface the scan sends on, with its netmask.
+struct InterfaceSubnet
+{
+    QHostAddress address;
+    QHostAddress netmask;
+};
+
+// The sources no device answers from: the unspecified address 0.0.0.0, the limited broadcast
+// 255.255.255.255, the multicast block 224.0.0.0/4, and the network and directed-broadcast
+// addresses of the subnets the scan sends on (a /31 or /32 has neither). Listed, such a row
+// would send "Open in browser" to the own machine or to a whole subnet. Built once per scan:
+// the check on each answer is a few comparisons. Other IPv6 sources than "::" and the IPv4
+// ones mapped to IPv6 are not judged.
+class ImpossibleSources final
+{
+public:
+    ImpossibleSources() = default;
+    explicit ImpossibleSources(const QList<InterfaceSubnet>& subnets);
+
+    bool cannotBeDevice(const QHostAddress& sender) const;
+
+private:
+    QList<quint32> m_subnetEnds;
+};
+
 } // namespace discovery

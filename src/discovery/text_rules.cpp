@@ -54,4 +54,37 @@ bool containsWholeAddress(QStringView line, QStringView address, LeadingDot lead
     return false;
 }
 
+namespace {
+constexpr bool shownAsPicture(char16_t c)
+{
+    return c < 0x20 || c == 0x7F;
+}
+
+constexpr bool shownAsReplacement(char16_t c)
+{
+    return (c >= 0x80 && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+}
+} // namespace
+
+QString singleLineForDisplay(const QString& text)
+{
+    const char16_t* const begin = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* const end = begin + text.size();
+    const char16_t* p = begin;
+    // Names are plain text nearly always: find the first control before copying anything.
+    while (p != end && !shownAsPicture(*p) && !shownAsReplacement(*p))
+        ++p;
+    if (p == end)
+        return text;
+    QString shown = text;
+    for (qsizetype i = p - begin; i < shown.size(); ++i) {
+        const char16_t c = shown.at(i).unicode();
+        if (shownAsPicture(c))
+            shown[i] = QChar(c == 0x7F ? char16_t(0x2421) : char16_t(0x2400 + c));
+        else if (shownAsReplacement(c))
+            shown[i] = QChar::ReplacementCharacter;
+    }
+    return shown;
+}
+
 } // namespace discovery

@@ -67,4 +67,10 @@ enum class LeadingDot {
 // address is found nowhere.
 bool containsWholeAddress(QStringView line, QStringView address, LeadingDot leadingDot);
 
+// `text` as one line for a list cell, each control character shown instead of obeyed: the C0
+// controls and DEL as their control pictures (U+2400..U+2421, so a line feed reads as "␊"),
+// the C1 controls and the line and paragraph separators (which have no picture) as U+FFFD.
+// Text without any of them comes back as it is.
+QString singleLineForDisplay(const QString& text);
+
 } // namespace discovery

@@ -1,6 +1,8 @@
 #include "main_window/window1.h"
 
+#include "discovery/text_rules.h"
 #include "main_window/mac_cells.h"
+#include "platform/close_requests.h"
 #include "windows/live_window.h"
 #include "windows/secondary_window.h"
 
@@ -16,6 +18,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUdpSocket>
@@ -34,6 +37,21 @@ protected:
         if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit)
             seen = true;
         return false;
+    }
+};
+
+// Shows each cell on one line: what a device sends is listed as received, but a line feed in
+// its name must not make every row many lines tall (the rows take the first row's height).
+class OneLineCells final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant& value, const QLocale& locale) const override
+    {
+        // The text as received: the base class would turn a line feed into a line separator.
+        if (value.typeId() == QMetaType::QString)
+            return discovery::singleLineForDisplay(value.toString());
+        return QStyledItemDelegate::displayText(value, locale);
     }
 };
 
@@ -66,6 +84,9 @@ Window1::Window1()
     SecondaryWindow::setCreationHook(this, [this](SecondaryWindow* window) { adoptSecondaryWindow(window); });
     Layout();
     CreateControls();
+    // The close box quits as Quit does, also while a modal window (the please-wait window of a
+    // sweep, a message box) blocks this one and Qt drops the window system's request.
+    platform::watchBlockedCloseRequests(this, [this] { Event_Close(); });
 }
 
 Window1::~Window1()
@@ -125,6 +146,7 @@ void Window1::CreateControls0()
     // Every row is one line in one font: the view need not lay out each new row's texts to
     // learn its height, which a burst of answers would otherwise pay for row by row.
     Listbox_IP_List->setUniformRowHeights(true);
+    Listbox_IP_List->setItemDelegate(new OneLineCells(Listbox_IP_List));
     // Mouse-down must be seen for every press, before the list's own handling; a press on
     // the headings is a press in the list too (over no row).
     Listbox_IP_List->viewport()->installEventFilter(this);

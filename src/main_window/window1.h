@@ -1,5 +1,6 @@
 #pragma once
 
+#include "discovery/search_requests.h"
 #include "discovery/vendor_table.h"
 #include "main_window/ping_sweep.h"
 #include "windows/design.h"
@@ -175,4 +176,15 @@ private:
     QDeadlineTimer m_sendWindowEnds{QDeadlineTimer::Forever};
     // The addresses the latest scan's requests leave from.
     QList<QHostAddress> m_requestSources;
+    // Sources no device answers from, for the latest scan's subnets.
+    discovery::ImpossibleSources m_impossibleSources;
+
+    // The row noted in Clicked_Row at the last mouse-down and the address it held then (empty
+    // over no row).
+    struct ClickedDevice
+    {
+        qint64 row = -1;
+        QString address;
+    };
+    ClickedDevice m_clickedDevice;
 };

@@ -152,6 +152,8 @@ void Window1::ComboBox_IP_Interfaces_GotFocus(QComboBox*)
 
 void Window1::ComboBox_IP_Interfaces_LostFocus(QComboBox*)
 {
-    if (ComboBox_IP_Interfaces->currentIndex() < 0)
+    // The box is never left empty; a range the user typed after a rebuild (no row selected)
+    // stays as typed.
+    if (ComboBox_IP_Interfaces->currentIndex() < 0 && ComboBox_IP_Interfaces->currentText().isEmpty())
         ComboBox_IP_Interfaces->setCurrentIndex(0);
 }

@@ -57,6 +57,17 @@ QUrl pageUrl(const DeviceCommand& command, const QString& address)
     return url.userInfo().isEmpty() ? url : QUrl();
 }
 
+// Whether a row of the list holds `address` (sweep rows carry it padded). Walks the list: once
+// per chosen command.
+bool isListed(const QTreeWidget* list, const QString& address)
+{
+    for (int i = 0, n = list->topLevelItemCount(); i < n; ++i) {
+        if (list->topLevelItem(i)->text(0).trimmed() == address)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool Window1::Listbox_IP_List_MouseDown(QTreeWidget* list, int, int)
@@ -66,6 +77,9 @@ bool Window1::Listbox_IP_List_MouseDown(QTreeWidget* list, int, int)
     const QPoint atRows = QCursor::pos() - list->viewport()->mapToGlobal(QPoint(0, 0));
     QTreeWidgetItem* item = list->viewport()->rect().contains(atRows) ? list->itemAt(atRows) : nullptr;
     Clicked_Row = item ? list->indexOfTopLevelItem(item) : -1;
+    // The device, too: rows move while the menu is open (a device that answers again is
+    // listed anew at the end and its older row removed), and the command is for this device.
+    m_clickedDevice = {Clicked_Row, item ? item->text(0).trimmed() : QString()};
     return false;
 }
 
@@ -82,13 +96,21 @@ bool Window1::Listbox_IP_List_ContextualMenuAction(QTreeWidget* list, QAction* h
     if (!command)
         return true;
 
-    // The row may have gone since the mouse-down (a new scan empties the list): then there is
-    // nothing to act on.
-    const qint64 row = Clicked_Row;
-    if (row < 0 || row >= list->topLevelItemCount())
-        return true;
-    // Rows from a sweep carry the address padded with blanks.
-    const QString address = list->topLevelItem(int(row))->text(0).trimmed();
+    QString address;
+    if (m_clickedDevice.row == Clicked_Row && Clicked_Row >= 0) {
+        // The device pressed on, wherever its row is now. Gone from the list (a new scan
+        // emptied it and it has not answered again): nothing to act on.
+        address = m_clickedDevice.address;
+        if (!isListed(list, address))
+            return true;
+    } else {
+        // A row number noted without a press on it: the row at that number now, if any.
+        const qint64 row = Clicked_Row;
+        if (row < 0 || row >= list->topLevelItemCount())
+            return true;
+        // Rows from a sweep carry the address padded with blanks.
+        address = list->topLevelItem(int(row))->text(0).trimmed();
+    }
 
     if (command->scheme.isEmpty()) {
         QGuiApplication::clipboard()->setText(address);

@@ -53,8 +53,12 @@ void Window1::UDP_send_main()
         Q_EMIT scanStarting();
         const QList<platform::InterfaceAddress> interfaces = platform::ownIPv4Interfaces();
         m_requestSources.clear();
-        for (const platform::InterfaceAddress& networkInterface : interfaces)
+        QList<discovery::InterfaceSubnet> subnets;
+        for (const platform::InterfaceAddress& networkInterface : interfaces) {
             m_requestSources.append(networkInterface.address);
+            subnets.append({networkInterface.address, networkInterface.netmask});
+        }
+        m_impossibleSources = discovery::ImpossibleSources(subnets);
         Listbox_IP_List->clear();
         repaint(); // the empty list shows before the first request goes out
         // Once the program quits, nothing more goes out.
@@ -102,11 +106,13 @@ void Window1::takeAnswers(QUdpSocket* socket, int most)
         const QNetworkDatagram datagram = socket->receiveDatagram();
         if (!datagram.isValid())
             break; // the socket was closed or failed while reading
-        // Our own broadcasts come back to our sockets bound to the wildcard address.
-        if (discovery::isOwnRequest(datagram.senderAddress(), quint16(datagram.senderPort()), m_requestSources,
-                                    ownPorts))
+        const QHostAddress sender = datagram.senderAddress();
+        // Our own broadcasts come back to our sockets bound to the wildcard address; an answer
+        // from a source no device has would list a row that leads nowhere or to ourselves.
+        if (m_impossibleSources.cannotBeDevice(sender)
+            || discovery::isOwnRequest(sender, quint16(datagram.senderPort()), m_requestSources, ownPorts))
             continue;
-        DecodeAnswerString(datagram.data(), datagram.senderAddress().toString());
+        DecodeAnswerString(datagram.data(), sender.toString());
     }
 }
 

@@ -8,19 +8,23 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+
 namespace testsupport {
 
 // Waits for the next popup menu, notes its captions and chooses the entry with `caption`, or
-// closes the menu without a choice when no entry has it. Runs inside the menu's own loop.
+// closes the menu without a choice when no entry has it. Runs inside the menu's own loop, and
+// runs `whileOpen` there first (what happens while the user looks at the menu).
 class MenuDriver : public QObject
 {
 public:
     QStringList captions;
     bool shown = false;
 
-    void chooseWhenShown(const QString& caption)
+    void chooseWhenShown(const QString& caption, std::function<void()> whileOpen = {})
     {
         m_caption = caption;
+        m_whileOpen = std::move(whileOpen);
         captions.clear();
         shown = false;
         m_waiting.start();
@@ -37,6 +41,8 @@ private:
             return;
         }
         shown = true;
+        if (m_whileOpen)
+            std::exchange(m_whileOpen, {})();
         QAction* pick = nullptr;
         for (QAction* action : menu->actions()) {
             captions << action->text();
@@ -52,6 +58,7 @@ private:
     }
 
     QString m_caption;
+    std::function<void()> m_whileOpen;
     QElapsedTimer m_waiting;
 };
 

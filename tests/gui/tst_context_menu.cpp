@@ -340,6 +340,59 @@ private Q_SLOTS:
         }
     }
 
+    // While the menu is open the rows move: a device that answers again is listed anew at the
+    // end and its older row removed, or a new scan empties the list. The command is for the
+    // device pressed on, wherever its row is now, and for none once it is no longer listed.
+    void commandActsOnTheDevicePressedOnWhileRowsMove_data()
+    {
+        QTest::addColumn<QString>("whileOpen");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QStringList>("urls");
+        QTest::addColumn<QString>("clipboard"); // null: left as it was
+
+        const QStringList none;
+        const QStringList page{QStringLiteral("http://10.0.0.2")};
+        QTest::newRow("another device answers again, page") << "other" << sixCaptions[1] << page << QString();
+        QTest::newRow("another device answers again, copy")
+            << "other" << sixCaptions[0] << none << QStringLiteral("10.0.0.2");
+        QTest::newRow("the device answers again") << "same" << sixCaptions[1] << page << QString();
+        QTest::newRow("new scan, other devices answer") << "new scan" << sixCaptions[1] << none << QString();
+        QTest::newRow("new scan, other devices answer, copy") << "new scan" << sixCaptions[0] << none << QString();
+    }
+
+    void commandActsOnTheDevicePressedOnWhileRowsMove()
+    {
+        QFETCH(QString, whileOpen);
+        QFETCH(QString, caption);
+        QFETCH(QStringList, urls);
+        QFETCH(QString, clipboard);
+
+        Window1 w;
+        QVERIFY(showWithRows(w, numberedAddresses(3)));
+        QTreeWidget* list = w.Listbox_IP_List;
+        const QString unit = QStringLiteral("answered again");
+        m_driver.chooseWhenShown(caption, [&] {
+            if (whileOpen == QLatin1String("other")) {
+                w.AddDeviceRow(QStringLiteral("10.0.0.1"), nullptr, unit);
+            } else if (whileOpen == QLatin1String("same")) {
+                w.AddDeviceRow(QStringLiteral("10.0.0.2"), nullptr, unit);
+            } else {
+                list->clear();
+                for (const QString& address : numberedAddresses(4).mid(2))
+                    w.AddDeviceRow(address, nullptr, unit);
+            }
+            // The rows did move: another address now sits in the row pressed on.
+            QVERIFY(list->topLevelItem(1)->text(0) != QStringLiteral("10.0.0.2"));
+        });
+        clickAt(w, globalPointOfRow(list, 1), Qt::RightButton);
+        QTRY_VERIFY(m_driver.shown);
+        QCOMPARE(w.Clicked_Row, qint64(1));
+
+        // The menu's loop ran inside the click: the command, if any, has run.
+        QCOMPARE(clipboardText(), clipboard.isNull() ? clipboardBefore : clipboard);
+        QCOMPARE(m_catcher.urls, urls);
+    }
+
     void menuKeyActsOnTheLastClickedRowNotTheSelection()
     {
         Window1 w;
@@ -470,7 +523,8 @@ private Q_SLOTS:
         QCOMPARE(w.Clicked_Row, clickedRow); // a command never moves the recorded row
     }
 
-    // Rows come and go between the press and the command: the row then at the index counts.
+    // A row number noted without a press on a row (no device noted with it): rows come and go
+    // before the command, and the row then at that number counts.
     void commandReadsTheRowWhenItRuns()
     {
         Window1 w;

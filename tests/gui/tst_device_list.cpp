@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QRandomGenerator>
 #include <QSignalBlocker>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -36,6 +37,8 @@ private Q_SLOTS:
     void manyAnswersKeepOneRowPerAddress_data();
     void manyAnswersKeepOneRowPerAddress();
     void rowsOfOthersRemovedAsByAWalk();
+    void controlCharactersShownOnOneLine_data();
+    void controlCharactersShownOnOneLine();
 };
 
 namespace {
@@ -241,6 +244,61 @@ void TestDeviceList::rowsOfOthersRemovedAsByAWalk()
     answer("10.0.0.8", "After");
     answer("10.0.0.8", "After 2");
     QCOMPARE(addressAndUnit(list), addressAndUnit(expected));
+}
+
+// A name with line feeds and other controls in it: the list keeps it as received, but shows it
+// on one line with the controls made visible, so the rows keep a one-line height.
+void TestDeviceList::controlCharactersShownOnOneLine_data()
+{
+    QTest::addColumn<bool>("oddRowFirst"); // the rows take the first row's height
+    QTest::newRow("odd name in the first row") << true;
+    QTest::newRow("odd name in a later row") << false;
+}
+
+void TestDeviceList::controlCharactersShownOnOneLine()
+{
+    QFETCH(bool, oddRowFirst);
+    const QString port = QStringLiteral("9094");
+    const QString oddName = QStringLiteral("Unit") + QString(250, QLatin1Char('\n')) + QStringLiteral("\r\t\x1b\u2028end");
+
+    // A one-line row's height, in a list of plain rows.
+    Window1 plain;
+    plain.AddDeviceRow(QStringLiteral("10.0.0.1"), &port, QStringLiteral("FP7"));
+    plain.AddDeviceRow(QStringLiteral("10.0.0.2"), &port, QStringLiteral("FP0"));
+    plain.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&plain));
+    const int oneLine = plain.Listbox_IP_List->visualItemRect(plain.Listbox_IP_List->topLevelItem(1)).height();
+    QVERIFY(oneLine > 0);
+
+    Window1 w;
+    QTreeWidget* list = w.Listbox_IP_List;
+    if (oddRowFirst)
+        w.AddDeviceRow(QStringLiteral("10.0.0.3"), &port, oddName);
+    w.AddDeviceRow(QStringLiteral("10.0.0.1"), &port, QStringLiteral("FP7"));
+    if (!oddRowFirst)
+        w.AddDeviceRow(QStringLiteral("10.0.0.3"), &port, oddName);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+    QTreeWidgetItem* odd = list->findItems(QStringLiteral("10.0.0.3"), Qt::MatchExactly, 0).value(0);
+    QVERIFY(odd);
+    QCOMPARE(odd->text(2), oddName); // kept as received
+    for (int row = 0; row < list->topLevelItemCount(); ++row)
+        QCOMPARE(list->visualItemRect(list->topLevelItem(row)).height(), oneLine);
+    // The height the list's cells ask for, whatever the list does with it.
+    QStyleOptionViewItem option;
+    option.initFrom(list);
+    const QModelIndex oddCell = list->model()->index(list->indexOfTopLevelItem(odd), 2);
+    QCOMPARE(list->itemDelegate()->sizeHint(option, oddCell).height(),
+             list->itemDelegate()->sizeHint(option, oddCell.siblingAtColumn(0)).height());
+
+    // What the cell shows: one line, the controls as their pictures.
+    auto* delegate = qobject_cast<QStyledItemDelegate*>(list->itemDelegate());
+    QVERIFY(delegate);
+    const QString shown = delegate->displayText(odd->data(2, Qt::DisplayRole), QLocale());
+    QCOMPARE(shown.size(), oddName.size());
+    QVERIFY(shown.startsWith(QStringLiteral("Unit\u240A\u240A")));
+    QVERIFY(shown.endsWith(QStringLiteral("\u240D\u2409\u241B\uFFFDend")));
 }
 
 QTEST_MAIN(TestDeviceList)

@@ -707,6 +707,29 @@ private Q_SLOTS:
         verifyUnlocked();
     }
 
+    // After a rebuild the box has no row selected; a range the user types there is what the
+    // sweep takes, although the press on the button takes the focus from the box.
+    void typedRangeSurvivesTheFocusLoss()
+    {
+        QComboBox* box = m_window->ComboBox_IP_Interfaces;
+        box->addItem(QStringLiteral("10.0.0.5...254 Ethernet adapter Ethernet 3:"));
+        box->setCurrentIndex(-1);
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        box->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(box->hasFocus());
+        QTest::keyClicks(box, QStringLiteral("1.2.3"));
+        QCOMPARE(box->currentText(), QStringLiteral("1.2.3"));
+
+        press();
+        QVERIFY(!box->hasFocus()); // the button took it: the box saw its loss of focus
+        QCOMPARE(m_window->netScanState().NetScanRange, QStringLiteral("1.2.3"));
+        QCOMPARE(waitWindow()->windowTitle(), QStringLiteral("1.2.3"));
+        QTRY_VERIFY_WITH_TIMEOUT(harvested(), 20000);
+        QCOMPARE(box->currentText(), QStringLiteral("1.2.3"));
+        QVERIFY(m_script->lines().contains(QStringLiteral("ping 1.2.3.2 -n 1 -w 40")));
+    }
+
     // The lookup's failing "arp -a" is reported by the GUI thread, and the sweep goes on.
     void arpFailureOfTheLookupIsShownAndTheSweepGoesOn()
     {

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
+#include <QNetworkInterface>
 #include <QNetworkDatagram>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -99,6 +100,7 @@ private Q_SLOTS:
     void openingSendsOneScan();
 
     void answersDecodedWhileAMessageIsOpen();
+    void answersFromImpossibleSourcesNotListed();
 };
 
 void TestDeviceSearch::requestsOnOneInterface()
@@ -763,6 +765,37 @@ void TestDeviceSearch::answersDecodedWhileAMessageIsOpen()
                                   a + "| |02-AA-BB-CC-DD-EE|Example Devices"}));
     // a's second answer took the MAC its first reading found; b was read once.
     QCOMPARE(arpRuns, 2);
+}
+
+// Answers from the network or the broadcast address of a subnet the scan sends on are not
+// listed; a device's answer that comes after them is. The scan's interface is the loopback one
+// with a made-up /24 round a loopback address: the test can send from any address of it.
+void TestDeviceSearch::answersFromImpossibleSourcesNotListed()
+{
+    QNetworkInterface loopback;
+    for (const QNetworkInterface& candidate : QNetworkInterface::allInterfaces()) {
+        if (candidate.flags().testFlag(QNetworkInterface::IsLoopBack))
+            loopback = candidate;
+    }
+    QVERIFY(loopback.isValid());
+    platform::setInterfaceSource([loopback] {
+        return QList<platform::InterfaceAddress>{
+            {loopback, QHostAddress(QStringLiteral("127.1.2.3")), QHostAddress(QStringLiteral("255.255.255.0"))}};
+    });
+
+    Window1 w;
+    w.UDP_send_main();
+    const quint16 port = w.UDPSocket1->localPort();
+    QVERIFY(port != 0);
+    for (const char* source : {"127.1.2.0", "127.1.2.255", "127.1.2.7"}) {
+        QUdpSocket device;
+        QVERIFY2(device.bind(QHostAddress(QLatin1String(source)), 0), source);
+        QCOMPARE(device.writeDatagram(cpuAnswer(QByteArray("From ") + source), QHostAddress::LocalHost, port),
+                 qint64(cpuAnswer(QByteArray("From ") + source).size()));
+    }
+    // One socket reads its datagrams in order: once the last is listed, the others were read.
+    QTRY_COMPARE(listRows(w.Listbox_IP_List),
+                 QStringList{QStringLiteral("127.1.2.7|8080|From 127.1.2.7, mode=RUN, DHCP=on")});
 }
 
 QTEST_MAIN(TestDeviceSearch)

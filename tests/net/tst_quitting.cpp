@@ -6,6 +6,8 @@
 #include "common/test_hosts.h"
 #include "platform/network_interfaces.h"
 
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -13,6 +15,46 @@
 
 using Simulator = testsupport::DeviceSimulator;
 using testsupport::TestHost;
+
+namespace {
+
+// An X server of the test's own, for runs that need the window system's own events: the
+// offscreen platform has none. It picks a free display number and says which.
+class XServer
+{
+public:
+    XServer() = default;
+    ~XServer()
+    {
+        m_server.terminate();
+        m_server.waitForFinished();
+    }
+    Q_DISABLE_COPY_MOVE(XServer)
+
+    bool start()
+    {
+        m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                                 QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                                                 QStringLiteral("-screen"), QStringLiteral("0"),
+                                                 QStringLiteral("1280x1024x24")});
+        if (!m_server.waitForStarted())
+            return false;
+        // The number comes once the server takes connections.
+        const QDeadlineTimer deadline(20000);
+        while (!m_server.canReadLine() && m_server.state() == QProcess::Running && !deadline.hasExpired())
+            m_server.waitForReadyRead(100);
+        const QByteArray number = m_server.readLine().trimmed();
+        m_display = number.isEmpty() ? QString() : QStringLiteral(":") + QString::fromLatin1(number);
+        return !m_display.isEmpty();
+    }
+    QString display() const { return m_display; }
+
+private:
+    QProcess m_server;
+    QString m_display;
+};
+
+} // namespace
 
 class TestQuitting : public QObject
 {
@@ -101,6 +143,71 @@ private Q_SLOTS:
             QCOMPARE(first.received().size(), 3);
             QCOMPARE(last.received().size(), 3);
         }
+    }
+
+    // The window manager's close request for the main window while a modal window blocks it:
+    // Qt drops it before the window sees it. One request ends the program all the same,
+    // which neither the start-up message box nor the sweep would do by themselves. The
+    // program runs on an X server here, so the request comes as the window system's event.
+    void closeBoxWhileBlockedEndsTheProgram_data()
+    {
+        QTest::addColumn<QString>("moment");
+        QTest::newRow("while the start-up message box is open") << "message";
+        QTest::newRow("during a sweep") << "sweep";
+    }
+
+    void closeBoxWhileBlockedEndsTheProgram()
+    {
+        QFETCH(QString, moment);
+        XServer x;
+        QVERIFY(x.start());
+        // A link for the sweep's range: its pings go there, one wait after another.
+        TestHost host(1);
+        START_HOST(host);
+
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        if (moment != QLatin1String("message")) {
+            QFile vendors(folder.filePath(QStringLiteral("mac-vendors-export-tab.csv")));
+            QVERIFY(vendors.open(QIODevice::WriteOnly));
+            vendors.write("02-AA-BB\tTest Vendor\n");
+        }
+
+        QProcess quelmar;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("DISPLAY"), x.display());
+        env.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(QUELMAR_TEST_PLUGINS));
+        env.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("quelmartestuser:wmclose@") + moment);
+        quelmar.setProcessEnvironment(env);
+        quelmar.setWorkingDirectory(folder.path());
+        quelmar.setProcessChannelMode(QProcess::MergedChannels);
+        quelmar.start(QStringLiteral(QUELMAR_BINARY), QStringList());
+        QVERIFY(quelmar.waitForStarted());
+
+        QString said;
+        const QDeadlineTimer deadline(60000);
+        while (!said.contains(QStringLiteral("user: wmclose")) && quelmar.state() == QProcess::Running
+               && !deadline.hasExpired()) {
+            quelmar.waitForReadyRead(100);
+            said += QString::fromLocal8Bit(quelmar.readAll());
+        }
+        QVERIFY2(said.contains(QStringLiteral("user: wmclose")), qPrintable(said));
+        QElapsedTimer sinceClose;
+        sinceClose.start();
+
+        // Neither the box nor the window ever goes by itself: an end is the request carried out.
+        const bool ended = quelmar.waitForFinished(20000);
+        said += QString::fromLocal8Bit(quelmar.readAll());
+        if (!ended) {
+            quelmar.kill();
+            quelmar.waitForFinished();
+        }
+        QVERIFY2(ended, qPrintable(QStringLiteral("the program did not end: ") + said));
+        qInfo("ended %lld ms after the close request", sinceClose.elapsed());
+        QVERIFY2(!said.contains(QStringLiteral("no X11 connection")), qPrintable(said));
+        QCOMPARE(quelmar.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(quelmar.exitCode(), 0);
     }
 };
 

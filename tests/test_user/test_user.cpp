@@ -4,10 +4,16 @@
 // ACTION  quit   presses the main window's Quit button with the mouse
 //         close  closes the main window as its close box does (a close request from the
 //                window system)
+//         wmclose  (X11 only) asks the X server to pass the main window the close request a
+//                window manager sends for its close box (WM_DELETE_WINDOW); unlike `close`,
+//                it comes in as the window system's event, as a real one does
 // WHEN    open   as soon as the main window is on screen (a user cannot press anything
 //                sooner): the window's opening, and so its first scan, is under way then
 //         stdin  once a line has arrived on standard input and the window's opening, with its
 //                first scan, has ended: the program's own event loop runs again
+//         message  while a message box is open (the start-up one when the vendor file is missing)
+//         sweep  once the opening has ended, ticks "Show MAC" and presses "Scan all at ->";
+//                acts while the sweep's please-wait window is shown
 // It writes "user: ACTION" to standard output when it has acted.
 #include <QApplication>
 #include <QGenericPlugin>
@@ -20,8 +26,17 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <QCheckBox>
+#include <QMessageBox>
+
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <unistd.h>
+
+#ifdef QUELMAR_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
 
 namespace {
 
@@ -32,7 +47,8 @@ public:
     {
         const QStringList parts = order.split(QLatin1Char('@'));
         m_action = parts.value(0);
-        if (parts.value(1) == QLatin1String("stdin")) {
+        m_when = parts.value(1);
+        if (m_when == QLatin1String("stdin")) {
             m_waitForLine = true;
             m_input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
             connect(m_input, &QSocketNotifier::activated, this, [this] {
@@ -71,10 +87,77 @@ private:
     // which the program starts from its loop, runs its waits in nested loops.
     static bool inOwnLoop() { return QThread::currentThread()->loopLevel() == 1; }
 
+    static bool shown(const char* name)
+    {
+        const auto windows = QApplication::topLevelWidgets();
+        for (QWidget* w : windows) {
+            if (w->objectName() == QLatin1String(name) && w->isVisible())
+                return true;
+        }
+        return false;
+    }
+
+    // Whether the moment has come, and what the user does on the way to it.
+    bool momentReached(QWidget* window)
+    {
+        if (m_waitForLine)
+            return m_lineSeen && inOwnLoop();
+        if (m_when == QLatin1String("message"))
+            return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr;
+        if (m_when == QLatin1String("sweep")) {
+            if (!m_sweepAsked) {
+                auto* mac = window->findChild<QCheckBox*>(QStringLiteral("CheckBox_ShowMAC"));
+                auto* sweep = window->findChild<QPushButton*>(QStringLiteral("BevelButton_NetScan"));
+                if (!inOwnLoop() || !mac || !sweep)
+                    return false;
+                if (!mac->isChecked())
+                    QTest::mouseClick(mac, Qt::LeftButton);
+                // The box's scan has ended and the button shows: the program's loop runs again.
+                if (!inOwnLoop() || !sweep->isVisible() || !sweep->isEnabled())
+                    return false;
+                m_sweepAsked = true;
+                QTest::mouseClick(sweep, Qt::LeftButton);
+            }
+            return shown("Window_Wait_for_Ping");
+        }
+        return true;
+    }
+
+    // The close request a window manager sends, through the X server.
+    static bool sendWindowManagerClose(QWidget* window)
+    {
+#ifdef QUELMAR_HAVE_XCB
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+        if (!connection)
+            return false;
+        const auto atom = [connection](const char* name) {
+            xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+                connection, xcb_intern_atom(connection, 0, quint16(std::strlen(name)), name), nullptr);
+            const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+            std::free(reply);
+            return value;
+        };
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = xcb_window_t(window->windowHandle()->winId());
+        event.type = atom("WM_PROTOCOLS");
+        event.data.data32[0] = atom("WM_DELETE_WINDOW");
+        event.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(connection, 0, event.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+        xcb_flush(connection);
+        return true;
+#else
+        Q_UNUSED(window);
+        return false;
+#endif
+    }
+
     void poll()
     {
         QWidget* window = mainWindow();
-        if (!window || (m_waitForLine && (!m_lineSeen || !inOwnLoop())))
+        if (!window || !momentReached(window))
             return;
         m_poll.stop();
         if (m_input)
@@ -87,10 +170,17 @@ private:
         } else if (m_action == QLatin1String("close")) {
             if (QWindow* handle = window->windowHandle())
                 handle->close();
+        } else if (m_action == QLatin1String("wmclose")) {
+            if (!sendWindowManagerClose(window)) {
+                std::printf("user: no X11 connection\n");
+                std::fflush(stdout);
+            }
         }
     }
 
     QString m_action;
+    QString m_when;
+    bool m_sweepAsked = false;
     bool m_waitForLine = false;
     bool m_lineSeen = false;
     bool m_seenOnScreen = false;

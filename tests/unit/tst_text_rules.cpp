@@ -1,5 +1,5 @@
 // The small text rules the readers share: ASCII letter case, strict decimal numbers and a
-// whole address inside a line.
+// whole address inside a line, and text shown on one line.
 #include "common/oracles.h"
 #include "discovery/text_rules.h"
 
@@ -173,6 +173,38 @@ private Q_SLOTS:
         QFETCH(bool, foundWithNoDot);
         QCOMPARE(discovery::containsWholeAddress(line, address, LeadingDot::DotLeaderAllowed), foundAfterDotLeader);
         QCOMPARE(discovery::containsWholeAddress(line, address, LeadingDot::NeverAllowed), foundWithNoDot);
+    }
+
+    void singleLineForDisplay_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+
+        QTest::newRow("plain") << QStringLiteral("FP7 CPU, mode=RUN") << QStringLiteral("FP7 CPU, mode=RUN");
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("line feeds") << QStringLiteral("a\nb\n\n") << QStringLiteral("a\u240Ab\u240A\u240A");
+        QTest::newRow("carriage return and tab") << QStringLiteral("\ra\tb") << QStringLiteral("\u240Da\u2409b");
+        QTest::newRow("NUL") << QString(QChar(0)) + QStringLiteral("x") << QStringLiteral("\u2400x");
+        QTest::newRow("escape and unit separator")
+            << QStringLiteral("\x1b[2J\x1f") << QStringLiteral("\u241B[2J\u241F");
+        QTest::newRow("DEL") << QStringLiteral("a\x7f") << QStringLiteral("a\u2421");
+        QTest::newRow("C1: next line, CSI, APC")
+            << QStringLiteral("a\u0085b\u009b\u009f") << QStringLiteral("a\uFFFDb\uFFFD\uFFFD");
+        QTest::newRow("line and paragraph separators")
+            << QStringLiteral("a\u2028b\u2029") << QStringLiteral("a\uFFFDb\uFFFD");
+        // Next to the controls, and kept: blank, no-break space, Latin-1 letters, a picture
+        // already in the text, other scripts, a pair of surrogates.
+        QTest::newRow("kept") << QStringLiteral(" \u00a0\u00a0\u00e4\u2424\u65e5\U0001F600")
+                              << QStringLiteral(" \u00a0\u00a0\u00e4\u2424\u65e5\U0001F600");
+    }
+
+    void singleLineForDisplay()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        const QString result = discovery::singleLineForDisplay(text);
+        QCOMPARE(result, shown);
+        QCOMPARE(result.size(), text.size()); // one character for one
     }
 };
 
