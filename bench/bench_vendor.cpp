@@ -52,7 +52,7 @@ QStringList sampleMacs(Sample sample)
         if (sample == Misses) {
             mac[1] = u'2';
         } else {
-            const QString prefix = g_table->row(random.bounded(int(g_table->size()))).prefix;
+            const QString prefix = testsupport::VendorTableProbe::row(*g_table, random.bounded(int(g_table->size()))).prefix;
             if (sample == MaLHits && prefix.size() != 8)
                 continue;
             mac.replace(0, prefix.size(), prefix);

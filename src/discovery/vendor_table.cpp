@@ -212,12 +212,6 @@ qint64 VendorTable::firstRowWithPrefix(QByteArrayView upperKey) const
     }
 }
 
-VendorRow VendorTable::row(qsizetype i) const
-{
-    const auto r = quint32(i);
-    return {QString::fromUtf8(prefixOf(r)), QString::fromUtf8(vendorBytesOf(r))};
-}
-
 QString VendorTable::vendorOf(QStringView mac) const
 {
     if (m_slots.empty() || mac.isEmpty())
@@ -234,12 +228,6 @@ QString VendorTable::vendorOf(QStringView mac) const
             best = row;
     }
     return best < 0 ? QString() : QString::fromUtf8(vendorBytesOf(quint32(best)));
-}
-
-qsizetype VendorTable::memoryUsage() const
-{
-    const auto bytes = [](const std::vector<quint32>& v) { return qsizetype(v.capacity() * sizeof(quint32)); };
-    return m_text.capacity() + bytes(m_prefixStart) + bytes(m_vendorStart) + bytes(m_slots) + bytes(m_lengths);
 }
 
 void PublishedVendorTable::beginLoading()

@@ -11,6 +11,10 @@
 #include <mutex>
 #include <vector>
 
+namespace testsupport {
+struct VendorTableProbe;
+}
+
 namespace discovery {
 
 // The vendor file, looked for in the current working directory.
@@ -62,16 +66,14 @@ public:
     bool load(QByteArrayView fileContent, const std::atomic<bool>* stop = nullptr);
 
     qsizetype size() const { return qsizetype(m_prefixStart.size()); }
-    // Row `i` (0 to size() - 1) as the file gave it.
-    VendorRow row(qsizetype i) const;
 
     // The vendor of the first row whose prefix begins `mac`; empty when none does.
     QString vendorOf(QStringView mac) const;
 
-    // Bytes the table holds on the heap (text, offsets and index, reserved room included).
-    qsizetype memoryUsage() const;
-
 private:
+    // Reads rows and memory use for the tests and benchmarks.
+    friend struct testsupport::VendorTableProbe;
+
     void appendUtf8(QByteArrayView prefix, QByteArrayView vendor);
     void appendRecord(QByteArrayView line);
     QByteArrayView prefixOf(quint32 row) const;

@@ -38,7 +38,7 @@ VendorRowsByScan::VendorRowsByScan(const discovery::VendorTable& table)
 {
     m_rows.reserve(table.size());
     for (qsizetype i = 0; i < table.size(); ++i)
-        m_rows.append(table.row(i));
+        m_rows.append(VendorTableProbe::row(table, i));
 }
 
 QString VendorRowsByScan::vendorOf(QStringView mac) const
@@ -48,6 +48,19 @@ QString VendorRowsByScan::vendorOf(QStringView mac) const
             return row.vendor;
     }
     return {};
+}
+
+discovery::VendorRow VendorTableProbe::row(const discovery::VendorTable& table, qsizetype i)
+{
+    const auto r = quint32(i);
+    return {QString::fromUtf8(table.prefixOf(r)), QString::fromUtf8(table.vendorBytesOf(r))};
+}
+
+qsizetype VendorTableProbe::memoryUsage(const discovery::VendorTable& table)
+{
+    const auto bytes = [](const std::vector<quint32>& v) { return qsizetype(v.capacity() * sizeof(quint32)); };
+    return table.m_text.capacity() + bytes(table.m_prefixStart) + bytes(table.m_vendorStart) + bytes(table.m_slots)
+           + bytes(table.m_lengths);
 }
 
 } // namespace testsupport

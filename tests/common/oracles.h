@@ -33,4 +33,13 @@ private:
     QList<discovery::VendorRow> m_rows;
 };
 
+// What tests and benchmarks read of a vendor table besides its lookups.
+struct VendorTableProbe
+{
+    // Row `i` (0 to size() - 1) as the file gave it.
+    static discovery::VendorRow row(const discovery::VendorTable& table, qsizetype i);
+    // Bytes the table holds on the heap (text, offsets and index, reserved room included).
+    static qsizetype memoryUsage(const discovery::VendorTable& table);
+};
+
 } // namespace testsupport

@@ -232,8 +232,8 @@ private Q_SLOTS:
         const VendorTable table = loaded(content);
         QCOMPARE(table.size(), prefixes.size());
         for (qsizetype i = 0; i < table.size(); ++i) {
-            QCOMPARE(table.row(i).prefix, prefixes.at(i));
-            QCOMPARE(table.row(i).vendor, vendors.at(i));
+            QCOMPARE(testsupport::VendorTableProbe::row(table, i).prefix, prefixes.at(i));
+            QCOMPARE(testsupport::VendorTableProbe::row(table, i).vendor, vendors.at(i));
         }
     }
 
@@ -329,7 +329,7 @@ private Q_SLOTS:
     {
         const QRegularExpression prefixForm(QStringLiteral("^[0-9A-F]{2}(-[0-9A-F]{2}){2}(-[0-9A-F]|-[0-9A-F]{2}-[0-9A-F])?$"));
         for (qsizetype i = 0; i < m_registry.size(); ++i) {
-            const auto& row = m_registry.row(i);
+            const auto& row = testsupport::VendorTableProbe::row(m_registry, i);
             QVERIFY2(prefixForm.match(row.prefix).hasMatch(), qPrintable(row.prefix));
             QVERIFY2(!row.vendor.contains(QLatin1Char('\r')) && !row.vendor.contains(QLatin1Char('\t')),
                      qPrintable(row.prefix));
@@ -355,7 +355,7 @@ private Q_SLOTS:
         table->load(content);
         const qint64 after = heapInUse();
         QVERIFY(table->size() > 40000);
-        const double reported = double(table->memoryUsage()) / double(content.size());
+        const double reported = double(testsupport::VendorTableProbe::memoryUsage(*table)) / double(content.size());
         QVERIFY2(reported <= 3.0, qPrintable(QStringLiteral("%1 x the file").arg(reported)));
         if (before >= 0) {
             const double counted = double(after - before) / double(content.size());
@@ -364,7 +364,7 @@ private Q_SLOTS:
             QVERIFY2(qAbs(counted - reported) < 0.1, qPrintable(QStringLiteral("%1 / %2").arg(counted).arg(reported)));
         }
         // A lookup after the load still finds the first row.
-        QCOMPARE(table->vendorOf(table->row(0).prefix + QStringLiteral("-00-00-00")), table->row(0).vendor);
+        QCOMPARE(table->vendorOf(testsupport::VendorTableProbe::row(*table, 0).prefix + QStringLiteral("-00-00-00")), testsupport::VendorTableProbe::row(*table, 0).vendor);
     }
 
     // A load under way is waited for; once a wait has run out, the same load is not waited for
