@@ -28,8 +28,8 @@ inline QString resolvingPingCommand(const QString& address)
 // and a hash probe per address instead of one "arp -a" and a walk over its output per address.
 // `macs` holds one entry per address, in order: what ArpTableIndex::macOf gives for that
 // reading.
-// `stopRequested` is asked before each ping: when it says yes, the burst ends there, without
-// reading the table (macs stays empty).
+// `stopRequested` is asked before each ping and before the reading: when it says yes, the burst
+// ends there, without reading the table (macs stays empty).
 struct MacBurst
 {
     QStringList macs;
@@ -47,6 +47,10 @@ MacBurst lookUpMacs(Runner& runner, const QStringList& addresses, StopRequested 
             return burst;
         }
         runner.execute(resolvingPingCommand(address));
+    }
+    if (stopRequested()) {
+        burst.stopped = true;
+        return burst;
     }
     runner.execute(QStringLiteral("arp -a"));
     burst.arpErrorCode = runner.errorCode();

@@ -8,6 +8,7 @@
 #include "platform/regular_file.h"
 #include "platform/shell_command_runner.h"
 
+#include <QAbstractItemModel>
 #include <QDir>
 #include <QTreeWidget>
 #include <QtConcurrent/QtConcurrentRun>
@@ -88,6 +89,10 @@ MacCells::MacCells(QTreeWidget* list, QObject* parent)
     , m_lookups(new MacLookupWorker(this))
 {
     connect(m_lookups, &MacLookupWorker::readingsReady, this, &MacCells::takeReadings, Qt::QueuedConnection);
+    // The list emptied (the row index, connected first, has begun the next list): what was
+    // asked for the rows that went is dropped, and their pings end, also when no row follows.
+    connect(list->model(), &QAbstractItemModel::modelReset, this,
+            [this] { m_lookups->dropBefore(m_rowIndex->generation()); });
     m_readPool.setMaxThreadCount(1);
     connect(&m_read, &QFutureWatcher<VendorFileRead>::finished, this, &MacCells::vendorFileRead);
 }
@@ -102,6 +107,7 @@ void MacCells::stop()
     if (m_stopped)
         return;
     m_stopped = true;
+    m_list->model()->disconnect(this);
     m_lookups->stop();
     m_stopReading = true;
     m_read.waitForFinished();

@@ -18,7 +18,7 @@ void MacLookupWorker::lookUp(const QString& address, quint64 list)
 {
     {
         const std::lock_guard lock(m_mutex);
-        if (m_stopping)
+        if (m_stopping || list < m_firstServedList)
             return;
         const auto waiting = m_waitingList.find(address);
         if (waiting != m_waitingList.end()) {
@@ -30,6 +30,28 @@ void MacLookupWorker::lookUp(const QString& address, quint64 list)
     }
     if (!isRunning())
         start();
+    m_wake.notify_one();
+}
+
+void MacLookupWorker::dropBefore(quint64 list)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_stopping || list <= m_firstServedList)
+            return;
+        m_firstServedList = list;
+        m_waiting.removeIf([this, list](const QString& address) {
+            const auto waiting = m_waitingList.find(address);
+            if (*waiting >= list)
+                return false;
+            m_waitingList.erase(waiting);
+            return true;
+        });
+        // Without the thread no ping was started.
+        if (!isRunning())
+            return;
+        m_endPings = true;
+    }
     m_wake.notify_one();
 }
 
@@ -45,7 +67,7 @@ bool MacLookupWorker::takeReading(Reading* reading)
 bool MacLookupWorker::idle() const
 {
     const std::lock_guard lock(m_mutex);
-    return m_waiting.isEmpty() && !m_busy && m_readings.isEmpty();
+    return m_waiting.isEmpty() && !m_busy && !m_endPings && m_readings.isEmpty();
 }
 
 void MacLookupWorker::stop()
@@ -68,9 +90,17 @@ void MacLookupWorker::run()
     platform::ShellCommandRunner runner;
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_wake.wait(lock, [this] { return m_stopping || !m_waiting.isEmpty(); });
+        m_wake.wait(lock, [this] { return m_stopping || m_endPings || !m_waiting.isEmpty(); });
         if (m_stopping)
             return;
+        if (m_endPings) {
+            // Here, so that no ping of the round that was dropped starts after the end.
+            lock.unlock();
+            platform::endDetachedPings();
+            lock.lock();
+            m_endPings = false;
+            continue;
+        }
         const QStringList addresses = m_waiting.mid(0, MostPerRound);
         m_waiting.remove(0, addresses.size());
         QList<quint64> lists;
@@ -80,15 +110,18 @@ void MacLookupWorker::run()
         m_busy = true;
         lock.unlock();
 
+        // A round is for the lists it was taken for, all of them dropped once m_endPings is set.
         const discovery::MacBurst burst = discovery::lookUpMacs(runner, addresses, [this] {
             const std::lock_guard stopLock(m_mutex);
-            return m_stopping;
+            return m_stopping || m_endPings;
         });
 
         lock.lock();
         m_busy = false;
-        if (burst.stopped || m_stopping)
+        if (m_stopping)
             return;
+        if (burst.stopped)
+            continue;
         Reading reading;
         reading.arpErrorCode = burst.arpErrorCode;
         reading.found.reserve(addresses.size());

@@ -44,13 +44,20 @@ public:
     Q_DISABLE_COPY_MOVE(MacLookupWorker)
 
     // Asks for the MAC address of `address` for device list `list`. An address already waiting
-    // is asked for once, for the latest list. The thread starts on the first call.
+    // is asked for once, for the latest list. The thread starts on the first call. A list
+    // before the one given to dropBefore is no longer served.
     void lookUp(const QString& address, quint64 list);
+
+    // The device list was emptied and `list` begins: the lookups waiting for earlier lists are
+    // dropped, a round under way (which was asked for by an earlier list) ends before its next
+    // ping and without reading the table, and the detached pings still running are ended
+    // (platform::endDetachedPings), on this worker's thread, which starts them.
+    void dropBefore(quint64 list);
 
     // The oldest reading not taken yet; false when there is none.
     bool takeReading(Reading* reading);
 
-    // Whether nothing is waiting or being looked up and every reading was taken.
+    // Whether nothing is waiting or being looked up or ended and every reading was taken.
     bool idle() const;
 
     // Ends the thread: lookups not begun are dropped, a round under way ends before its next
@@ -74,6 +81,8 @@ private:
     QStringList m_waiting; // in the order asked
     QHash<QString, quint64> m_waitingList;
     QList<Reading> m_readings;
+    quint64 m_firstServedList = 0;
+    bool m_endPings = false; // the pings of the lists before m_firstServedList are to be ended
     bool m_busy = false;
     bool m_stopping = false;
 };

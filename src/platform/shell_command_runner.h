@@ -83,4 +83,9 @@ private:
 // backend). Defined once per operating system.
 CommandResult runSystemCommand(const QString& commandLine, int runLimitMs);
 
+// Ends the detached pings ("start /min ping") of every runner that still run, where the
+// runners keep them: on POSIX the system ping programs the stand-in left running. On Windows
+// nothing: "start" hands ping.exe to the system, which ends it after its one echo request.
+void endDetachedPings();
+
 } // namespace platform

@@ -37,4 +37,9 @@ CommandResult runSystemCommand(const QString& commandLine, int runLimitMs)
     return {};
 }
 
+void endDetachedPings()
+{
+    standin::endStartedPings();
+}
+
 } // namespace platform

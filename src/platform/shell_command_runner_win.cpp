@@ -14,4 +14,8 @@ CommandResult runSystemCommand(const QString& commandLine, int runLimitMs)
     return runProcessWithLimit(process, runLimitMs);
 }
 
+void endDetachedPings()
+{
+}
+
 } // namespace platform

@@ -3,7 +3,6 @@
 #include "platform/stand_in_system.h"
 
 #include <QFile>
-#include <QMutex>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -21,10 +20,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
-#include <map>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -258,10 +259,59 @@ std::optional<Reply> systemProgramEcho(const QString& program, quint32 address, 
     return Reply{int(payload.size()), m.hasMatch() ? m.captured(1).toInt() : 0, Clock::now()};
 }
 
+// The process ids of the system pings that "start /min ping" left running, one slot each (0 =
+// free). Atomics with static storage, so that a signal handler may read them at any time, also
+// while the program exits.
+std::array<std::atomic<pid_t>, MostStartedPings> startedPingIds{};
+static_assert(std::atomic<pid_t>::is_always_lock_free);
+
+// The program is ended by a signal: the pings it left running go first, then the signal ends
+// it as it would have. Only async-signal-safe calls here.
+void endStartedPingsAndDie(int number)
+{
+    for (const std::atomic<pid_t>& slot : startedPingIds) {
+        const pid_t pid = slot.load();
+        if (pid > 0)
+            ::kill(pid, SIGKILL);
+    }
+    struct sigaction standard{};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    ::sigaction(number, &standard, nullptr);
+    // Blocked while this handler runs; delivered, and deadly, once it returns.
+    ::raise(number);
+}
+
+// Where a signal that ends the program still does so by default, it ends the pings first.
+// A handler or an "ignore" set by someone else is left alone.
+void endStartedPingsOnTermination()
+{
+    for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
+        struct sigaction current{};
+        if (::sigaction(number, nullptr, &current) != 0 || current.sa_handler != SIG_DFL
+            || (current.sa_flags & SA_SIGINFO))
+            continue;
+        struct sigaction ours{};
+        ours.sa_handler = endStartedPingsAndDie;
+        sigemptyset(&ours.sa_mask);
+        ours.sa_flags = SA_RESTART;
+        ::sigaction(number, &ours, nullptr);
+    }
+}
+
 // The system pings that "start /min ping" leaves running where no ICMP socket can be opened.
-// Every lookup asks for one, and a busy network makes hundreds of lookups; but one ping of an
-// address is all it takes to have the system resolve it, so no second one starts while the
-// first still runs. Their output is not ours to show, and none outlives the program.
+// Every lookup asks for one, and a flood of answers makes thousands of lookups; but one ping of
+// an address is all it takes to have the system resolve it, so no second one starts while the
+// first still runs, and at most MostStartedPings run at once: one asked for beyond that is not
+// started. Waiting for a slot would hold up the lookups behind it for as long as a silent
+// address's ping lasts (about 10 s), while a dropped one loses little: its address's next
+// answer asks again. Their output is not ours to show. A thread of their own reaps them as they
+// end, waiting for those ids only (never for any child, which would take QProcess's); and none
+// outlives the program: they are ended at its exit, and before a terminating signal ends it.
+//
+// The parent-death signal (PR_SET_PDEATHSIG) would not do: the kernel clears it when a program
+// with file capabilities or set-user-ID starts, and a ping that works without ICMP sockets is
+// exactly such a program.
 class BackgroundPings final
 {
 public:
@@ -270,36 +320,105 @@ public:
 
     ~BackgroundPings()
     {
-        QMutexLocker lock(&m_mutex);
-        for (const auto& [address, pid] : m_running) {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_quitting = true;
+        }
+        m_wake.notify_all();
+        if (m_reaper.joinable())
+            m_reaper.join();
+        for (std::atomic<pid_t>& slot : startedPingIds) {
+            const pid_t pid = slot.load();
+            if (pid <= 0)
+                continue;
             ::kill(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
+            slot.store(0);
         }
     }
 
-    // False when the program could not be started.
-    bool start(const QString& program, quint32 address)
+    enum class Started { Yes, AlreadyRunning, Dropped, Failed };
+
+    Started start(const QString& program, quint32 address)
     {
-        QMutexLocker lock(&m_mutex);
-        reapEnded();
-        if (m_running.count(address))
-            return true;
+        const std::lock_guard lock(m_mutex);
+        if (m_quitting)
+            return Started::Dropped;
+        size_t free = startedPingIds.size();
+        for (size_t i = 0; i < startedPingIds.size(); ++i) {
+            if (startedPingIds[i].load() == 0) {
+                if (free == startedPingIds.size())
+                    free = i;
+            } else if (m_addresses[i] == address) {
+                return Started::AlreadyRunning;
+            }
+        }
+        if (free == startedPingIds.size())
+            return Started::Dropped;
+        if (!m_reaper.joinable()) {
+            endStartedPingsOnTermination();
+            m_reaper = std::thread([this] { reapAsTheyEnd(); });
+        }
         const pid_t pid = spawnQuietly(program, addressText(address));
         if (pid <= 0)
-            return false;
-        m_running.emplace(address, pid);
-        return true;
+            return Started::Failed;
+        m_addresses[free] = address;
+        startedPingIds[free].store(pid);
+        m_wake.notify_all();
+        return Started::Yes;
+    }
+
+    // Those still running are killed; the reaper takes them once they have gone.
+    void endAll()
+    {
+        const std::lock_guard lock(m_mutex);
+        for (const std::atomic<pid_t>& slot : startedPingIds) {
+            const pid_t pid = slot.load();
+            if (pid > 0)
+                ::kill(pid, SIGKILL);
+        }
+    }
+
+    int running() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return int(std::count_if(startedPingIds.cbegin(), startedPingIds.cend(),
+                                 [](const std::atomic<pid_t>& slot) { return slot.load() != 0; }));
     }
 
 private:
+    bool anyRunning() const
+    {
+        return std::any_of(startedPingIds.cbegin(), startedPingIds.cend(),
+                           [](const std::atomic<pid_t>& slot) { return slot.load() != 0; });
+    }
+
+    // Looks every ReapInterval while any runs: a ping ends after its one echo, or at its wait.
+    void reapAsTheyEnd()
+    {
+        constexpr auto ReapInterval = std::chrono::milliseconds(50);
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_quitting || anyRunning(); });
+            if (m_wake.wait_for(lock, ReapInterval, [this] { return m_quitting; }))
+                return;
+            reapEnded();
+        }
+    }
+
     void reapEnded()
     {
-        for (auto it = m_running.begin(); it != m_running.end();) {
-            // 0: still running; the pid, or -1 when it is no longer our child: gone.
-            if (::waitpid(it->second, nullptr, WNOHANG) != 0)
-                it = m_running.erase(it);
-            else
-                ++it;
+        for (std::atomic<pid_t>& slot : startedPingIds) {
+            const pid_t pid = slot.load();
+            if (pid <= 0)
+                continue;
+            // Asked without reaping, so that the slot is free before the id can go to another
+            // process (a signal handler would kill whatever holds it).
+            siginfo_t info{};
+            if (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0)
+                continue; // still running
+            slot.store(0);
+            ::waitpid(pid, nullptr, WNOHANG);
         }
     }
 
@@ -332,8 +451,13 @@ private:
         return failed ? 0 : pid;
     }
 
-    QMutex m_mutex;
-    std::map<quint32, pid_t> m_running;
+    // Standard rather than Qt's mutex and wait condition: ThreadSanitizer follows these.
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    // Guarded by m_mutex: the address each slot's ping is for, and the end.
+    std::array<quint32, MostStartedPings> m_addresses{};
+    bool m_quitting = false;
+    std::thread m_reaper;
 };
 
 BackgroundPings& backgroundPings()
@@ -431,12 +555,24 @@ CommandResult runStartPing(quint32 address)
         return r;
     }
     const QString program = systemPingProgram();
-    if (program.isEmpty() || !backgroundPings().start(program, address)) {
+    // One not started because as many run already is no failure: the caller never learns
+    // whether a detached ping got an answer, and the address's next lookup asks again.
+    if (program.isEmpty() || backgroundPings().start(program, address) == BackgroundPings::Started::Failed) {
         r.output = QStringLiteral("The system cannot find the file ping.\r\n");
         r.exitStatus = 1;
         r.errorCode = ShellCommandRunner::ErrorNotStarted;
     }
     return r;
+}
+
+void endStartedPings()
+{
+    backgroundPings().endAll();
+}
+
+int startedPingsRunning()
+{
+    return backgroundPings().running();
 }
 
 } // namespace platform::standin

@@ -17,8 +17,15 @@ CommandResult runArpTable(const QString& kernelTable = QStringLiteral("/proc/net
 CommandResult runPing(quint32 address, int count, int waitMs, int runLimitMs);
 // Sends one echo request and returns without waiting for the reply. Without an ICMP socket
 // the system's ping program is left running in the background instead: one per address at a
-// time, its output discarded, ended when the program exits.
+// time and at most MostStartedPings at once (one asked for beyond that is not started, which
+// is no error), its output discarded, reaped as it ends, and ended when the program exits or a
+// terminating signal (SIGTERM, SIGINT, SIGHUP) that nobody else handles ends it.
 CommandResult runStartPing(quint32 address);
+inline constexpr int MostStartedPings = 64;
+// Ends the ping programs runStartPing left running (they are reaped as they go).
+void endStartedPings();
+// How many of them run now, ended ones not reaped yet included.
+int startedPingsRunning();
 
 // How echo requests leave: an unprivileged ICMP datagram socket where the system allows it,
 // else a raw socket (needs privilege), else the system's ping program.

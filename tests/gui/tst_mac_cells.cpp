@@ -5,12 +5,15 @@
 // inside "arp -a" while the test goes on.
 #include "common/device_answers.h"
 #include "common/isolation.h"
+#include "common/ping_program.h"
+#include "common/processes.h"
 #include "common/posted_events.h"
 #include "common/vendor_fixture.h"
 #include "main_window/mac_cells.h"
 #include "main_window/window1.h"
 #include "platform/message_box.h"
 #include "platform/shell_command_runner.h"
+#include "platform/stand_in_system.h"
 
 #include <QCheckBox>
 #include <QSignalBlocker>
@@ -445,6 +448,53 @@ private Q_SLOTS:
         releaser.join();
         QCOMPARE(system.pings(), (QStringList{A, B}));
         QCOMPARE(system.arpRuns(), 1);
+    }
+    // The list emptied while a round for it waits at its first ping: the lookups of that list
+    // that wait are dropped, the round ends without reading the table, and the new list's
+    // lookups go on.
+    void lookupsOfAnEmptiedListAreDropped()
+    {
+        ScriptedSystem system;
+        system.setTable(arpTable({{A, MacA}, {B, MacB}, {D, "02-00-00-00-00-0D"}}));
+        Window1 w;
+        showColumns(w, true, false);
+        system.hold(QStringLiteral("start /min ping"));
+        w.DecodeAnswerString(cpuAnswer("Cpu"), A);
+        QVERIFY(system.waitAtGate());
+        w.DecodeAnswerString(cpuAnswer("Cpu"), B);
+        w.DecodeAnswerString(cpuAnswer("Cpu"), C);
+        w.Listbox_IP_List->clear();
+        w.DecodeAnswerString(cpuAnswer("Cpu"), D);
+        system.release();
+        QTRY_VERIFY(w.macCells->settled());
+        QCOMPARE(system.pings(), (QStringList{A, D}));
+        QCOMPARE(system.arpRuns(), 1);
+        QCOMPARE(cells(w.Listbox_IP_List), QStringList{D + "|" + Cpu + "|02-00-00-00-00-0D|"});
+    }
+
+    // Without ICMP sockets each lookup leaves the system's ping program running: a flood of
+    // answers from many addresses runs at most MostStartedPings of them at once, and emptying
+    // the list ends those still running (and reaps them), also when no answer follows.
+    void pingsOfAnEmptiedListEnd()
+    {
+        testsupport::PingProgram ping;
+        QVERIFY(ping.ready());
+        Window1 w;
+        showColumns(w, true, false);
+        const int answers = platform::standin::MostStartedPings + 36;
+        for (int i = 0; i < answers; ++i)
+            w.DecodeAnswerString(cpuAnswer("Cpu"), QStringLiteral("198.18.252.%1").arg(i + 1));
+        QTRY_VERIFY_WITH_TIMEOUT(w.macCells->settled(), 20000);
+        // Every start has been made; the script notes its run a little later.
+        QTRY_COMPARE(ping.started().size(), platform::standin::MostStartedPings);
+        const QMultiHash<QString, QString> pings = ping.started();
+        for (const QString& pid : pings)
+            QVERIFY2(!testsupport::processGone(pid), qPrintable(pid));
+
+        w.Listbox_IP_List->clear();
+        for (const QString& pid : pings)
+            QTRY_VERIFY2_WITH_TIMEOUT(testsupport::processReaped(pid), qPrintable(pid), 5000);
+        QTRY_VERIFY(w.macCells->settled());
     }
 };
 

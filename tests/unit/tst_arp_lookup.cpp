@@ -170,15 +170,29 @@ private Q_SLOTS:
         QVERIFY(!burst.stopped);
     }
 
-    // A stop request ends the burst before its next ping; the table is not read then.
+    // A stop request ends the burst before its next ping, or after the last one before the
+    // reading; the table is not read then.
+    void burstStopsBeforeItsNextPing_data()
+    {
+        QTest::addColumn<int>("pingsBeforeStop");
+        QTest::addColumn<QStringList>("lines");
+        const QString p1 = QStringLiteral("start /min ping 10.0.0.1 -n 1");
+        const QString p2 = QStringLiteral("start /min ping 10.0.0.2 -n 1");
+        const QString p3 = QStringLiteral("start /min ping 10.0.0.3 -n 1");
+        QTest::newRow("before the first ping") << 0 << QStringList{};
+        QTest::newRow("before the third ping") << 2 << QStringList{p1, p2};
+        QTest::newRow("before the reading") << 3 << QStringList{p1, p2, p3};
+    }
     void burstStopsBeforeItsNextPing()
     {
+        QFETCH(int, pingsBeforeStop);
+        QFETCH(QStringList, lines);
         ScriptedRunner runner;
         int asked = 0;
-        const discovery::MacBurst burst =
-            discovery::lookUpMacs(runner, {"10.0.0.1", "10.0.0.2", "10.0.0.3"}, [&asked] { return ++asked > 2; });
+        const discovery::MacBurst burst = discovery::lookUpMacs(
+            runner, {"10.0.0.1", "10.0.0.2", "10.0.0.3"}, [&] { return ++asked > pingsBeforeStop; });
         QVERIFY(burst.stopped);
-        QCOMPARE(runner.lines, (QStringList{"start /min ping 10.0.0.1 -n 1", "start /min ping 10.0.0.2 -n 1"}));
+        QCOMPARE(runner.lines, lines);
         QVERIFY(burst.macs.isEmpty());
     }
 

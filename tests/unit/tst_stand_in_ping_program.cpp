@@ -1,6 +1,7 @@
 // Where no ICMP socket can be opened, ping falls back to the system's ping program. These
 // tests put a scripted "ping" first in PATH and pin that method.
 #include "common/isolation.h"
+#include "common/ping_program.h"
 #include "common/processes.h"
 #include "platform/shell_command_runner.h"
 #include "platform/stand_in_system.h"
@@ -12,75 +13,41 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <memory>
+
 using platform::ShellCommandRunner;
-using platform::standin::EchoMethod;
+using platform::standin::MostStartedPings;
 
 using testsupport::processGone;
+using testsupport::processReaped;
 
 class TestStandInPingProgram : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    QByteArray m_path;
+    std::unique_ptr<testsupport::PingProgram> m_ping;
 
-    QString argsFile() const { return m_dir.filePath(QStringLiteral("args")); }
-    QString pidsFile() const { return m_dir.filePath(QStringLiteral("pids")); }
-
-    // The pings the script has seen start: target address -> process id.
-    QMultiHash<QString, QString> startedPings() const
-    {
-        QMultiHash<QString, QString> pings;
-        QFile f(pidsFile());
-        if (!f.open(QIODevice::ReadOnly))
-            return pings;
-        for (const QByteArray& line : f.readAll().split('\n')) {
-            const QList<QByteArray> fields = line.split(' ');
-            if (fields.size() == 2)
-                pings.insert(QString::fromLatin1(fields.at(1)), QString::fromLatin1(fields.at(0)));
-        }
-        return pings;
-    }
+    QString argsFile() const { return m_ping->argsFile(); }
+    QMultiHash<QString, QString> startedPings() const { return m_ping->started(); }
 
 private Q_SLOTS:
     void initTestCase()
     {
         QUELMAR_REQUIRE_ISOLATION();
-        QVERIFY(m_dir.isValid());
-        // Answers for 198.18.250.2 like iputils' ping, stays silent for every other address.
-        const QByteArray script = "#!/bin/sh\n"
-                                  "printf '%s\\n' \"$*\" >> '"
-                                  + argsFile().toLocal8Bit()
-                                  + "'\n"
-                                    "for a in \"$@\"; do target=$a; done\n"
-                                    "echo \"$$ $target\" >> '"
-                                  + pidsFile().toLocal8Bit()
-                                  + "'\n"
-                                    "if [ \"$target\" = 198.18.250.2 ]; then\n"
-                                    "  echo '64 bytes from 198.18.250.2: icmp_seq=1 ttl=63 time=0.210 ms'\n"
-                                    "  exit 0\n"
-                                    "fi\n"
-                                    "exec sleep 30\n";
-        QFile f(m_dir.filePath(QStringLiteral("ping")));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(script);
-        f.close();
-        QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        m_path = qgetenv("PATH");
-        qputenv("PATH", m_dir.path().toLocal8Bit() + ':' + m_path);
-        platform::standin::setEchoMethod(EchoMethod::SystemProgram);
+        m_ping = std::make_unique<testsupport::PingProgram>();
+        QVERIFY(m_ping->ready());
     }
 
-    void cleanupTestCase()
-    {
-        platform::standin::setEchoMethod(EchoMethod::Automatic);
-        qputenv("PATH", m_path);
-    }
+    void cleanupTestCase() { m_ping.reset(); }
 
-    void init()
+    void init() { m_ping->clear(); }
+
+    // No test leaves a ping of this process running for the next.
+    void cleanup()
     {
-        QFile::remove(argsFile());
-        QFile::remove(pidsFile());
+        platform::endDetachedPings();
+        QTRY_COMPARE_WITH_TIMEOUT(platform::standin::startedPingsRunning(), 0, 5000);
     }
 
     void answeredEchoIsReported()
@@ -205,6 +172,77 @@ private Q_SLOTS:
             QCOMPARE(status, QByteArray("0 0"));
         for (const QString& pid : std::as_const(pings))
             QVERIFY2(processGone(pid), qPrintable(pid));
+    }
+    // A burst of lookups from more addresses than may be pinged at once: MostStartedPings run,
+    // the others are not started, and that is no failure; once they have ended, a new one
+    // starts again.
+    void startedPingsAreBounded()
+    {
+        const int asked = MostStartedPings + 36;
+        ShellCommandRunner runner;
+        for (int i = 0; i < asked; ++i) {
+            runner.execute(QStringLiteral("start /min ping 198.18.251.%1 -n 1").arg(i + 1));
+            QCOMPARE(runner.errorCode(), 0);
+            QCOMPARE(runner.exitStatus(), 0);
+        }
+        // Every start has been made by now; the script notes its run a little later.
+        QTRY_COMPARE(startedPings().size(), MostStartedPings);
+        const QMultiHash<QString, QString> pings = startedPings();
+        for (const QString& pid : pings)
+            QVERIFY2(!processGone(pid), qPrintable(pid));
+        QCOMPARE(platform::standin::startedPingsRunning(), MostStartedPings);
+
+        platform::endDetachedPings();
+        for (const QString& pid : pings)
+            QTRY_VERIFY2_WITH_TIMEOUT(processReaped(pid), qPrintable(pid), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(platform::standin::startedPingsRunning(), 0, 5000);
+        runner.execute(QStringLiteral("start /min ping 198.18.251.%1 -n 1").arg(asked + 1));
+        QTRY_COMPARE(startedPings().size(), MostStartedPings + 1);
+    }
+
+    // A ping that has ended is reaped without waiting for the next start: no zombie is left.
+    void endedPingIsReaped()
+    {
+        ShellCommandRunner runner;
+        runner.execute(QStringLiteral("start /min ping 198.18.250.2 -n 1"));
+        QTRY_COMPARE(startedPings().size(), 1);
+        const QString pid = startedPings().value(QStringLiteral("198.18.250.2"));
+        QTRY_VERIFY2_WITH_TIMEOUT(processReaped(pid), qPrintable(pid), 5000);
+    }
+
+    // The program ended by a signal: its pings end with it, and the signal ends it as before.
+    void pingsEndWithTheProgramOnASignal_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+    void pingsEndWithTheProgramOnASignal()
+    {
+        QFETCH(int, signal);
+        QProcess program;
+        // As a program started from a shell gets them, also where ours ignores one.
+        program.setChildProcessModifier([] {
+            ::signal(SIGTERM, SIG_DFL);
+            ::signal(SIGINT, SIG_DFL);
+            ::signal(SIGHUP, SIG_DFL);
+        });
+        program.start(QStringLiteral(QUELMAR_RUN_COMMANDS), {});
+        QVERIFY(program.waitForStarted());
+        for (const char* address : {"198.18.250.77", "198.18.250.78", "198.18.250.79"})
+            program.write(QByteArray("start /min ping ") + address + " -n 1\n");
+        QTRY_COMPARE(startedPings().size(), 3);
+        const QMultiHash<QString, QString> pings = startedPings();
+        for (const QString& pid : pings)
+            QVERIFY2(!processGone(pid), qPrintable(pid));
+
+        ::kill(pid_t(program.processId()), signal);
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(program.exitCode(), signal);
+        for (const QString& pid : pings)
+            QTRY_VERIFY2_WITH_TIMEOUT(processGone(pid), qPrintable(pid), 5000);
     }
 };
 
