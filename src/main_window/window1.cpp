@@ -137,11 +137,11 @@ void Window1::CreateControls0()
     Listbox_IP_List = new QTreeWidget(this);
     Listbox_IP_List->setObjectName(QStringLiteral("Listbox_IP_List"));
     setUpListBox(Listbox_IP_List, {QStringLiteral("IP Address"), QStringLiteral("Port"), QStringLiteral("Unit")});
-    setColumnWidths(Listbox_IP_List, QStringLiteral("100,50"));
     Listbox_IP_List->setToolTip(QStringLiteral("Found Ethernet devices"));
     QFont listFont = Listbox_IP_List->font();
     listFont.setPointSize(12);
     Listbox_IP_List->setFont(listFont);
+    setListColumnWidths(QStringLiteral("100,50"));
     m_anchors.place(Listbox_IP_List, {20, 54, 950, 218}, Left | Top | Right | Bottom);
     // Every row is one line in one font: the view need not lay out each new row's texts to
     // learn its height, which a burst of answers would otherwise pay for row by row.

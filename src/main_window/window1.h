@@ -151,6 +151,9 @@ private:
 
     // MAC columns.
     void resetVendorCheckBox();
+    // Applies a column-widths text to the device list, with the address and MAC columns at
+    // least as wide as any address or MAC needs in the list's font.
+    void setListColumnWidths(const QString& widths);
 
     // Reads up to `most` waiting datagrams of a search socket (all when negative) and decodes
     // every one that is not our own request come back.

@@ -70,6 +70,7 @@ void Window1::Event_Open()
         move(design::centredOrigin(screen->availableGeometry().width(), width()), y());
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(x(), design::centredOrigin(screen->availableGeometry().height(), height()));
+    design::fitToScreen(this);
 
     BevelButton_NetScan->setVisible(false);
     ComboBox_IP_Interfaces->setVisible(false);

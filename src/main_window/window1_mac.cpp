@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -45,12 +46,46 @@ void Window1::resetVendorCheckBox()
     Ignore_Vendor_Action = false;
 }
 
+namespace {
+// The one of `characters` that needs the most room in `metrics`' font.
+QChar widestOf(const QFontMetrics& metrics, QStringView characters)
+{
+    QChar widest = characters.front();
+    for (QChar c : characters) {
+        if (metrics.horizontalAdvance(c) > metrics.horizontalAdvance(widest))
+            widest = c;
+    }
+    return widest;
+}
+} // namespace
+
+void Window1::setListColumnWidths(const QString& widths)
+{
+    // Measured on the widest texts the columns can get rather than on the rows they hold, so
+    // that the widths stay put as rows come and go. A sweep's address field is 15 characters:
+    // a shorter address is followed by blanks, so its width lies between that of four digits
+    // with eight blanks and that of twelve digits.
+    const QFontMetrics metrics(Listbox_IP_List->font());
+    const QChar digit = widestOf(metrics, u"0123456789");
+    const QChar hex = widestOf(metrics, u"0123456789ABCDEF");
+    QString address = QStringLiteral("###.###.###.###");
+    QString padded = QStringLiteral("#.#.#.#        ");
+    QString mac = QStringLiteral("##-##-##-##-##-##");
+    address.replace(u'#', digit);
+    padded.replace(u'#', digit);
+    mac.replace(u'#', hex);
+    const int addressWidth =
+        qMax(design::cellWidthFor(Listbox_IP_List, address), design::cellWidthFor(Listbox_IP_List, padded));
+    design::setColumnWidths(Listbox_IP_List, widths,
+                            {addressWidth, 0, 0, design::cellWidthFor(Listbox_IP_List, mac)});
+}
+
 void Window1::CheckBox_ShowMAC_Action(QCheckBox*)
 {
     // The list's columns, not the box's value, say which way to go.
     if (Listbox_IP_List->columnCount() > 3) {
         Listbox_IP_List->setColumnCount(3);
-        design::setColumnWidths(Listbox_IP_List, QStringLiteral("100,50"));
+        setListColumnWidths(QStringLiteral("100,50"));
         resetVendorCheckBox();
         CheckBox_ShowMACvendor->setVisible(false);
         Listbox_IP_List->repaint();
@@ -59,7 +94,7 @@ void Window1::CheckBox_ShowMAC_Action(QCheckBox*)
         return;
     }
     Listbox_IP_List->setColumnCount(4);
-    design::setColumnWidths(Listbox_IP_List, QStringLiteral("100,50,300"));
+    setListColumnWidths(QStringLiteral("100,50,300"));
     Listbox_IP_List->headerItem()->setText(3, QStringLiteral("MAC"));
     resetVendorCheckBox();
     CheckBox_ShowMACvendor->setVisible(true);
@@ -76,11 +111,11 @@ void Window1::CheckBox_ShowMACvendor_Action(QCheckBox*)
     }
     if (Listbox_IP_List->columnCount() == 5) {
         Listbox_IP_List->setColumnCount(4);
-        design::setColumnWidths(Listbox_IP_List, QStringLiteral("100,50,300"));
+        setListColumnWidths(QStringLiteral("100,50,300"));
         return;
     }
     Listbox_IP_List->setColumnCount(5);
-    design::setColumnWidths(Listbox_IP_List, QStringLiteral("100,50,300,120"));
+    setListColumnWidths(QStringLiteral("100,50,300,120"));
     Listbox_IP_List->headerItem()->setText(4, QStringLiteral("MAC vendor"));
     UDP_send_main();
 }

@@ -4,6 +4,8 @@
 #include <QHeaderView>
 #include <QPalette>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTextEdit>
 #include <QTreeWidget>
 
@@ -43,18 +45,40 @@ QRect Anchors::geometryFor(QRect r, int anchors, QSize designSize, QSize windowS
     return QRect(left, top, width, height);
 }
 
-void setColumnWidths(QTreeWidget* list, const QString& widths)
+QList<int> columnWidths(const QString& widths, int columnCount, const QList<int>& needed)
 {
-    QHeaderView* header = list->header();
-    header->setStretchLastSection(true);
     const QStringList parts = widths.split(QLatin1Char(','), Qt::SkipEmptyParts);
-    const int columns = list->columnCount();
-    for (int c = 0; c < parts.size() && c < columns - 1; ++c) {
+    QList<int> result;
+    for (int c = 0; c < columnCount - 1; ++c) {
         bool ok = false;
-        const int w = parts.at(c).trimmed().toInt(&ok);
-        if (ok && w >= 0)
-            list->setColumnWidth(c, w);
+        const int w = c < parts.size() ? parts.at(c).trimmed().toInt(&ok) : -1;
+        result.append(ok && w >= 0 ? qMax(w, needed.value(c)) : -1);
     }
+    return result;
+}
+
+void setColumnWidths(QTreeWidget* list, const QString& widths, const QList<int>& needed)
+{
+    list->header()->setStretchLastSection(true);
+    const QList<int> result = columnWidths(widths, list->columnCount(), needed);
+    for (int c = 0; c < result.size(); ++c) {
+        if (result.at(c) >= 0)
+            list->setColumnWidth(c, result.at(c));
+    }
+}
+
+int cellWidthFor(const QAbstractItemView* view, const QString& text)
+{
+    // What the item delegate asks the style for a cell of this text, style sheet included.
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    option.font = view->font();
+    option.fontMetrics = QFontMetrics(option.font);
+    option.features = QStyleOptionViewItem::HasDisplay;
+    option.text = text;
+    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    option.widget = view;
+    return view->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), view).width();
 }
 
 void setUpListBox(QTreeWidget* list, const QStringList& headings)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 
+class QAbstractItemView;
 class QTextEdit;
 class QPushButton;
 class QTreeWidget;
@@ -47,9 +48,19 @@ private:
     QList<Entry> m_entries;
 };
 
-// Applies a column-widths text such as "100,50,300": the listed columns get those widths in
-// pixels, in order, and the last column takes the rest of the list's width.
-void setColumnWidths(QTreeWidget* list, const QString& widths);
+// The widths a column-widths text such as "100,50,300" gives the columns before the last of
+// `columnCount`, in pixels and in order, each raised to what its column's texts need
+// (`needed`, by column: 0 or missing keeps the text's width). A column the text leaves out, or
+// gives no valid width, is -1: it keeps the width it has.
+QList<int> columnWidths(const QString& widths, int columnCount, const QList<int>& needed = {});
+
+// Applies a column-widths text (see columnWidths) to `list`; the last column takes the rest of
+// the list's width.
+void setColumnWidths(QTreeWidget* list, const QString& widths, const QList<int>& needed = {});
+
+// The width a cell of `view` needs to show `text` whole: the text in the view's font plus the
+// margins and borders its style gives a cell.
+int cellWidthFor(const QAbstractItemView* view, const QString& text);
 
 // The multi-column list box look shared by the windows: no tree decoration, single-row
 // selection, thin dotted grid lines, scroll bars only when needed.

@@ -4,6 +4,7 @@
 
 #include <QCloseEvent>
 #include <QEvent>
+#include <QShowEvent>
 
 namespace {
 struct CreationHook
@@ -64,6 +65,7 @@ void SecondaryWindow::PlaceOverMainWindow()
         return;
     move(design::centredLeft(main.x(), main.width(), width()), y());
     move(x(), main.y() + 85);
+    design::fitToScreen(this);
 }
 
 bool SecondaryWindow::event(QEvent* event)
@@ -83,6 +85,12 @@ void SecondaryWindow::closeEvent(QCloseEvent* event)
     // A closed window only waits for its deletion; from now on the accessor builds a new one.
     if (event->isAccepted())
         leaveLiveSlot();
+}
+
+void SecondaryWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    design::fitToScreen(this);
 }
 
 void SecondaryWindow::resizeEvent(QResizeEvent* event)

@@ -56,7 +56,8 @@ protected:
     SecondaryWindow(QPointer<QWidget>& liveSlot, Activation activation, QSize designSize);
 
     // Centres the window over the main window's middle, main top + 85: left first (truncated
-    // toward zero), then top; not clamped to the screen. Nothing happens without a main window.
+    // toward zero), then top; then fits it to the screen (design::fitToScreen). Nothing happens
+    // without a main window.
     void PlaceOverMainWindow();
 
     // Builds the controls: the design's control list of the window's class.
@@ -66,6 +67,8 @@ protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // A window shown where it would leave the screen is fitted to it.
+    void showEvent(QShowEvent* event) override;
 
     // Keeps the controls at their design distances to the edges they are anchored to.
     design::Anchors m_anchors;

@@ -3,6 +3,7 @@
 #include "platform/message_box.h"
 #include "platform/shell_command_runner.h"
 #include "windows/live_window.h"
+#include "windows/window_placement.h"
 
 #include <QAction>
 #include <QFont>
@@ -103,6 +104,7 @@ void Window_ipconfig::Event_Open()
 {
     move(0, y());
     move(x(), 40);
+    design::fitToScreen(this);
 }
 
 bool Window_ipconfig::TextArea_ipconfig_ConstructContextualMenu(QTextEdit*, QMenu* base, int, int)

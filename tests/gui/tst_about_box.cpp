@@ -217,10 +217,14 @@ private Q_SLOTS:
         QTest::addColumn<bool>("byCloseButton"); // else by the close box
         QTest::addColumn<QPoint>("mainThen");
         QTest::addColumn<int>("mainWidth");
+        QTest::addColumn<QPoint>("placed");
 
-        QTest::newRow("Close button") << true << QPoint(300, 200) << 990;
-        QTest::newRow("close box") << false << QPoint(300, 200) << 990;
-        QTest::newRow("main partly off screen, odd width") << true << QPoint(-400, 900) << 991;
+        QTest::newRow("Close button") << true << QPoint(300, 200) << 990 << placedOver(QPoint(300, 200), 990);
+        QTest::newRow("close box") << false << QPoint(300, 200) << 990 << placedOver(QPoint(300, 200), 990);
+        // Over the main window it would leave the 1920 x 1040 screen: it is fitted to its
+        // left and bottom edges instead.
+        QTest::newRow("main partly off screen, odd width")
+            << true << QPoint(-400, 900) << 991 << QPoint(0, 1040 - InfoWindow::DesignSize.height());
     }
 
     void afterACloseANewBoxIsPlacedWhereTheMainWindowIsThen()
@@ -228,6 +232,7 @@ private Q_SLOTS:
         QFETCH(bool, byCloseButton);
         QFETCH(QPoint, mainThen);
         QFETCH(int, mainWidth);
+        QFETCH(QPoint, placed);
 
         pressInfo();
         QPointer<InfoWindow> first = InfoWindow::Instance();
@@ -243,7 +248,7 @@ private Q_SLOTS:
         QVERIFY(moveMain(mainThen));
         pressInfo();
         InfoWindow* second = InfoWindow::Instance();
-        QTRY_COMPARE(second->pos(), placedOver(mainThen, mainWidth)); // not clamped to the screen
+        QTRY_COMPARE(second->pos(), placed);
         QCOMPARE(second->Lable_version->text(), QStringLiteral("1.4.2 - 02. Apr. 2023"));
         QCOMPARE(int(testsupport::topLevelWindows<InfoWindow>().size()), 1);
     }

@@ -224,7 +224,7 @@ private Q_SLOTS:
     {
         pressIpconfig();
         Window_ipconfig* window = Window_ipconfig::Instance();
-        QVERIFY(moveTo(window, QPoint(300, 200)));
+        QVERIFY(moveTo(window, QPoint(300, 100)));
         window->TextArea_ipconfig->append(QStringLiteral("typed by the user"));
         const QString before = window->TextArea_ipconfig->toPlainText();
 
@@ -239,10 +239,10 @@ private Q_SLOTS:
         QCOMPARE(Window_ipconfig::Instance(), window);
         const AtRun at = m_atRun.constLast();
         QVERIFY(at.visible);
-        QCOMPARE(at.position, QPoint(300, 200));
+        QCOMPARE(at.position, QPoint(300, 100));
         QCOMPARE(at.text, before);
         QCOMPARE(window->TextArea_ipconfig->toPlainText(), shown(second));
-        QCOMPARE(window->pos(), QPoint(300, 200));
+        QCOMPARE(window->pos(), QPoint(300, 100));
     }
 
     void pressWhileShownRunsAgainWithoutMoving()

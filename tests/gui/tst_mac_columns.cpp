@@ -48,7 +48,8 @@ private:
         QCOMPARE(w.CheckBox_ShowMACvendor->isChecked(), columns == 5);
         QCOMPARE(w.BevelButton_NetScan->isVisible(), columns > 3);
         QCOMPARE(w.ComboBox_IP_Interfaces->isVisible(), columns > 3);
-        QCOMPARE(list->columnWidth(0), 100);
+        // The design's widths, the address column's at least (widthsShowWholeTexts has the rest).
+        QVERIFY(list->columnWidth(0) >= 100);
         QCOMPARE(list->columnWidth(1), 50);
         QCOMPARE(list->headerItem()->text(0), QStringLiteral("IP Address"));
         QCOMPARE(list->headerItem()->text(1), QStringLiteral("Port"));
@@ -58,7 +59,7 @@ private:
             QCOMPARE(list->headerItem()->text(3), QStringLiteral("MAC"));
         }
         if (columns == 5) {
-            QCOMPARE(list->columnWidth(3), 120);
+            QVERIFY(list->columnWidth(3) >= 120);
             QCOMPARE(list->headerItem()->text(4), QStringLiteral("MAC vendor"));
         }
         // The last column takes the rest of the list's width.
@@ -170,6 +171,72 @@ private Q_SLOTS:
         for (QWidget* widget : others) {
             QVERIFY2(widget->isVisible() && widget->isEnabled(), qPrintable(widget->objectName()));
         }
+    }
+
+    // The address and MAC columns are as wide as the widest address, sweep address field
+    // (15 characters, blanks after a shorter address) and MAC need in the list's font, by
+    // Qt's own measure of the rows, and never narrower than the design's 100 and 120 pixels.
+    // Rows come after the widths are set: they must fit as they come.
+    void widthsShowWholeTexts_data()
+    {
+        QTest::addColumn<int>("pointSize");
+        QTest::addColumn<bool>("designWidthsHold");
+        QTest::newRow("the list's 12 points") << 12 << false;
+        QTest::newRow("20 points") << 20 << false;
+        QTest::newRow("6 points: the design widths hold") << 6 << true;
+    }
+
+    void widthsShowWholeTexts()
+    {
+        QFETCH(int, pointSize);
+        QFETCH(bool, designWidthsHold);
+        Window1& w = *m_window;
+        QTreeWidget* list = w.Listbox_IP_List;
+        QFont font = list->font();
+        font.setPointSize(pointSize);
+        list->setFont(font);
+        // Ticking the boxes sets the widths anew, in this font.
+        QVERIFY(click(w.CheckBox_ShowMAC));
+        QVERIFY(click(w.CheckBox_ShowMACvendor));
+        QCOMPARE(list->columnCount(), 5);
+        const int addressWidth = list->columnWidth(0);
+        const int macWidth = list->columnWidth(3);
+
+        // Every digit and hexadecimal digit in every place, whichever is widest in this font.
+        const QString hex = QStringLiteral("0123456789ABCDEF");
+        for (QChar c : hex) {
+            const QString d(c);
+            auto* row = new QTreeWidgetItem(list);
+            if (c.isDigit()) {
+                row->setText(0, QStringLiteral("%1%1%1.%1%1%1.%1%1%1.%1%1%1").arg(d));
+                new QTreeWidgetItem(list, {QStringLiteral("%1.%1.%1.%1").arg(d).leftJustified(15)});
+            }
+            row->setText(3, QStringLiteral("%1%1-%1%1-%1%1-%1%1-%1%1-%1%1").arg(d));
+        }
+        new QTreeWidgetItem(list, {QStringLiteral("255.255.255.255"), {}, {}, QStringLiteral("00-1B-21-3A-4B-5C")});
+        new QTreeWidgetItem(list, {QStringLiteral("198.18.100.37  ")});
+        QVERIFY(list->topLevelItemCount() > 0);
+
+        // Qt's measure of the cells every row needs (the tree view's own looks at the rows in
+        // sight only), and the text with the style's margins.
+        const int addressNeeds = list->QAbstractItemView::sizeHintForColumn(0);
+        const int macNeeds = list->QAbstractItemView::sizeHintForColumn(3);
+        const QFontMetrics metrics(list->font());
+        const int margins = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+        QVERIFY(addressNeeds >= metrics.horizontalAdvance(QStringLiteral("255.255.255.255")) + margins);
+        QVERIFY(macNeeds >= metrics.horizontalAdvance(QStringLiteral("00-00-00-00-00-00")) + margins);
+        QCOMPARE(addressWidth, qMax(100, addressNeeds));
+        QCOMPARE(macWidth, qMax(120, macNeeds));
+        QCOMPARE(addressWidth == 100 && macWidth == 120, designWidthsHold);
+        QCOMPARE(list->columnWidth(1), 50);
+        QCOMPARE(list->columnWidth(2), 300);
+
+        // Without the vendor column the MAC column is the last and takes the rest of the list.
+        QVERIFY(click(w.CheckBox_ShowMACvendor));
+        QCOMPARE(list->columnWidth(0), addressWidth);
+        QVERIFY(list->columnWidth(3) >= macNeeds);
+        // The user can still resize them.
+        QCOMPARE(list->header()->sectionResizeMode(0), QHeaderView::Interactive);
     }
 
     // The program's own reset of an already unticked vendor box raises no change; the flag

@@ -161,7 +161,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("ownWidth");
         QTest::addColumn<QPoint>("ownPosition");
 
-        QTest::newRow("-37.5 truncates toward zero") << QPoint(-300, 40) << 990 << 465 << QPoint(-37, 125);
+        QTest::newRow("-37.5 would leave the screen: fitted to its left edge")
+            << QPoint(-300, 40) << 990 << 465 << QPoint(0, 125);
+        QTest::newRow("62.5 truncates toward zero") << QPoint(-200, 40) << 990 << 465 << QPoint(62, 125);
         QTest::newRow("363.5 truncates") << QPoint(100, 0) << 991 << 464 << QPoint(363, 85);
         QTest::newRow("widened own window") << QPoint(0, 200) << 990 << 800 << QPoint(95, 285);
         QTest::newRow("top below the screen is kept") << QPoint(10, 560) << 990 << 464 << QPoint(273, 645);

@@ -138,7 +138,8 @@ private Q_SLOTS:
         QTest::addColumn<QPoint>("placed");
         QTest::newRow("design width") << QPoint(100, 50) << 990 << QPoint(100 + 495 - 193, 50 + 85);
         QTest::newRow("odd width truncates") << QPoint(100, 50) << 991 << QPoint(100 + 495 - 193, 50 + 85);
-        QTest::newRow("-398.5 truncates toward zero, not clamped") << QPoint(-701, 10) << 991 << QPoint(-398, 95);
+        QTest::newRow("-398.5 would leave the screen: fitted to its left edge") << QPoint(-701, 10) << 991 << QPoint(0, 95);
+        QTest::newRow("1.5 truncates toward zero") << QPoint(-301, 10) << 991 << QPoint(1, 95);
     }
 
     void everyActivationPlacesItOverTheMainWindow()

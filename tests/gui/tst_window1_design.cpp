@@ -116,7 +116,9 @@ private Q_SLOTS:
         QCOMPARE(header->text(0), QStringLiteral("IP Address"));
         QCOMPARE(header->text(1), QStringLiteral("Port"));
         QCOMPARE(header->text(2), QStringLiteral("Unit"));
-        QCOMPARE(list->columnWidth(0), 100);
+        // At least the design's width: as wide as an address needs in the list's font
+        // (tst_mac_columns has the rule).
+        QVERIFY(list->columnWidth(0) >= 100);
         QCOMPARE(list->columnWidth(1), 50);
         QVERIFY(list->header()->stretchLastSection());
         QVERIFY(!list->rootIsDecorated());
