@@ -66,10 +66,34 @@ void SecondaryWindow::PlaceOverMainWindow()
     move(design::centredLeft(main.x(), main.width(), width()), y());
     move(x(), main.y() + 85);
     design::fitToScreen(this);
+    m_placement = [this] { PlaceOverMainWindow(); };
+    m_placedWithFrame = frameShare();
+}
+
+void SecondaryWindow::placeAt(QPoint topLeft)
+{
+    move(topLeft.x(), y());
+    move(x(), topLeft.y());
+    design::fitToScreen(this);
+    m_placement = [this, topLeft] { placeAt(topLeft); };
+    m_placedWithFrame = frameShare();
+}
+
+QMargins SecondaryWindow::frameShare() const
+{
+    const QRect frame = frameGeometry();
+    const QRect inner = geometry();
+    return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+            frame.bottom() - inner.bottom()};
 }
 
 bool SecondaryWindow::event(QEvent* event)
 {
+    if (event->type() == QEvent::WindowActivate && m_framePending) {
+        m_framePending = false;
+        if (m_placement && frameShare() != m_placedWithFrame)
+            m_placement();
+    }
     if (m_activation == Activation::Handled) {
         if (event->type() == QEvent::WindowActivate)
             Event_Activate();
@@ -91,6 +115,9 @@ void SecondaryWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     design::fitToScreen(this);
+    m_placement = [this] { design::fitToScreen(this); };
+    m_placedWithFrame = frameShare();
+    m_framePending = true;
 }
 
 void SecondaryWindow::resizeEvent(QResizeEvent* event)

@@ -2,6 +2,7 @@
 
 #include "windows/design.h"
 
+#include <QMargins>
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
@@ -60,6 +61,9 @@ protected:
     // without a main window.
     void PlaceOverMainWindow();
 
+    // Moves the window's frame to `topLeft`, then fits it to the screen.
+    void placeAt(QPoint topLeft);
+
     // Builds the controls: the design's control list of the window's class.
     void CreateControls() { CreateControls0(); }
     virtual void CreateControls0() = 0;
@@ -77,7 +81,16 @@ private:
     // Takes the window out of its class's live slot, if it still stands there.
     void leaveLiveSlot();
 
+    // The frame's share of the window, as the window system reports it now.
+    QMargins frameShare() const;
+
     QPointer<QWidget>* m_liveSlot;
     Activation m_activation;
+    // A window manager frames a window only after it is shown: a place taken before that was
+    // taken for a window without a frame. The latest placement since the show, and the frame it
+    // was taken with, so that it is taken again once the frame is there (at the activation).
+    std::function<void()> m_placement;
+    QMargins m_placedWithFrame;
+    bool m_framePending = false;
     std::function<QRect()> m_mainGeometry;
 };

@@ -102,9 +102,7 @@ void Window_ipconfig::PushButton_Close_Action(QPushButton*)
 
 void Window_ipconfig::Event_Open()
 {
-    move(0, y());
-    move(x(), 40);
-    design::fitToScreen(this);
+    placeAt(QPoint(0, 40));
 }
 
 bool Window_ipconfig::TextArea_ipconfig_ConstructContextualMenu(QTextEdit*, QMenu* base, int, int)
