@@ -38,6 +38,12 @@ FileContent readRegularFile(const QString& path, qint64 maxBytes, const std::ato
 using RegularFileReader = std::function<FileContent(const QString& path, qint64 maxBytes, const std::atomic<bool>& stop)>;
 void setRegularFileReader(RegularFileReader reader);
 
+// Reads an open file to its end with `readChunk` (bytes read into the buffer, at most the
+// count given; 0 at the end; negative on an error), in chunks, never more than maxBytes + 1
+// bytes, checking `stop` between chunks. `sizeHint` is the size the file had when opened.
+using ChunkReader = std::function<qint64(char* buffer, qint64 most)>;
+FileContent readToEnd(qint64 sizeHint, qint64 maxBytes, const std::atomic<bool>& stop, const ChunkReader& readChunk);
+
 // The system's reader (regular_file_posix.cpp / regular_file_win.cpp).
 FileContent readRegularFileFromSystem(const QString& path, qint64 maxBytes, const std::atomic<bool>& stop);
 

@@ -11,7 +11,6 @@
 namespace platform {
 
 namespace {
-constexpr qint64 ChunkBytes = 1024 * 1024;
 
 FileContent::Status statusOfError(int error)
 {
@@ -87,37 +86,13 @@ FileContent readRegularFileFromSystem(const QString& path, qint64 maxBytes, cons
     if ((content.status = statusOfType(info, maxBytes)) != FileContent::Status::Read)
         return content;
 
-    // One byte past the limit tells a file that grew beyond it.
-    QByteArray bytes(std::min<qint64>(qint64(info.st_size), maxBytes) + 1, Qt::Uninitialized);
-    qint64 got = 0;
-    while (true) {
-        if (stop.load(std::memory_order_relaxed)) {
-            content.status = FileContent::Status::Stopped;
-            return content;
-        }
-        if (got == bytes.size()) {
-            if (got > maxBytes) {
-                content.status = FileContent::Status::TooLarge;
-                return content;
-            }
-            bytes.resize(std::min(got * 2, maxBytes + 1));
-        }
-        const qint64 wanted = std::min(ChunkBytes, qint64(bytes.size()) - got);
-        const ssize_t n = ::read(fd, bytes.data() + got, size_t(wanted));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            content.status = FileContent::Status::Unreadable;
-            return content;
-        }
-        if (n == 0)
-            break;
-        got += n;
-    }
-    bytes.truncate(got);
-    content.bytes = std::move(bytes);
-    content.status = FileContent::Status::Read;
-    return content;
+    return readToEnd(qint64(info.st_size), maxBytes, stop, [fd](char* buffer, qint64 most) -> qint64 {
+        ssize_t n;
+        do
+            n = ::read(fd, buffer, size_t(most));
+        while (n < 0 && errno == EINTR);
+        return n;
+    });
 }
 
 } // namespace platform

@@ -9,7 +9,6 @@
 namespace platform {
 
 namespace {
-constexpr qint64 ChunkBytes = 1024 * 1024;
 
 FileContent::Status statusOfError(DWORD error)
 {
@@ -84,35 +83,13 @@ FileContent readRegularFileFromSystem(const QString& path, qint64 maxBytes, cons
         return content;
     }
 
-    // One byte past the limit tells a file that grew beyond it.
-    QByteArray bytes(std::min<qint64>(size.QuadPart, maxBytes) + 1, Qt::Uninitialized);
-    qint64 got = 0;
-    while (true) {
-        if (stop.load(std::memory_order_relaxed)) {
-            content.status = FileContent::Status::Stopped;
-            return content;
-        }
-        if (got == bytes.size()) {
-            if (got > maxBytes) {
-                content.status = FileContent::Status::TooLarge;
-                return content;
-            }
-            bytes.resize(std::min(got * 2, maxBytes + 1));
-        }
-        const DWORD wanted = DWORD(std::min(ChunkBytes, qint64(bytes.size()) - got));
+    HANDLE handle = file.get();
+    return readToEnd(size.QuadPart, maxBytes, stop, [handle](char* buffer, qint64 most) -> qint64 {
         DWORD n = 0;
-        if (!::ReadFile(file.get(), bytes.data() + got, wanted, &n, nullptr)) {
-            content.status = FileContent::Status::Unreadable;
-            return content;
-        }
-        if (n == 0)
-            break;
-        got += n;
-    }
-    bytes.truncate(got);
-    content.bytes = std::move(bytes);
-    content.status = FileContent::Status::Read;
-    return content;
+        if (!::ReadFile(handle, buffer, DWORD(most), &n, nullptr))
+            return -1;
+        return qint64(n);
+    });
 }
 
 } // namespace platform
