@@ -2,8 +2,6 @@
 
 #include <QDir>
 
-#include <algorithm>
-
 #include <windows.h>
 
 namespace platform {
