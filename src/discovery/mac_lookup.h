@@ -2,8 +2,11 @@
 
 #include "discovery/arp_lookup.h"
 
+#include <QDeadlineTimer>
 #include <QString>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace discovery {
 
@@ -37,6 +40,18 @@ struct MacBurst
     bool stopped = false;
 };
 
+// One reading of the table ("arp -a") for all of `addresses`.
+template <typename Runner>
+void readMacs(Runner& runner, const QStringList& addresses, MacBurst* burst)
+{
+    runner.execute(QStringLiteral("arp -a"));
+    burst->arpErrorCode = runner.errorCode();
+    const ArpTableIndex table(runner.result());
+    burst->macs.reserve(addresses.size());
+    for (const QString& address : addresses)
+        burst->macs.append(table.macOf(address));
+}
+
 template <typename Runner, typename StopRequested>
 MacBurst lookUpMacs(Runner& runner, const QStringList& addresses, StopRequested stopRequested)
 {
@@ -52,12 +67,55 @@ MacBurst lookUpMacs(Runner& runner, const QStringList& addresses, StopRequested 
         burst.stopped = true;
         return burst;
     }
-    runner.execute(QStringLiteral("arp -a"));
-    burst.arpErrorCode = runner.errorCode();
-    const ArpTableIndex table(runner.result());
-    burst.macs.reserve(addresses.size());
-    for (const QString& address : addresses)
-        burst.macs.append(table.macOf(address));
+    readMacs(runner, addresses, &burst);
+    return burst;
+}
+
+// A device may answer without ever asking for our address (it learnt it from the request's
+// frame, or kept it from before), so the system may not know its MAC yet when the reading above
+// is made: the detached ping has only just gone out. The addresses a reading left without a MAC
+// get one ping each that is waited for ("ping A -n 1 -w T" ends once the address answered, by
+// when the system has resolved it, or at its wait), then the table is read once more. Those
+// pings share one budget, so that addresses that never answer (a device behind a router that
+// drops pings) hold up the lookups behind them for RecheckBudgetMs at most; each waits
+// RecheckPingWaitMs at most (a neighbour on the link answers within milliseconds; the wait is
+// also how long quitting may have to wait for the lookup thread), and one that finds the budget
+// spent is not sent: the address's detached ping has had all that time to resolve it by the
+// second reading.
+inline constexpr int RecheckBudgetMs = 2000;
+inline constexpr int RecheckPingWaitMs = 500;
+
+inline QString waitedPingCommand(const QString& address, int waitMs)
+{
+    return QStringLiteral("ping ") + address + QStringLiteral(" -n 1 -w ") + QString::number(waitMs);
+}
+
+// `runner` also takes setRunLimit(ms), 0 meaning none: each waited ping runs at most its wait,
+// and the runner is left without a limit. `budget` is when the pings must have ended.
+// `stopRequested` is asked before each ping and before the reading, as in lookUpMacs.
+template <typename Runner, typename StopRequested>
+MacBurst recheckUnresolved(Runner& runner, const QStringList& addresses, StopRequested stopRequested,
+                           QDeadlineTimer budget)
+{
+    MacBurst burst;
+    for (const QString& address : addresses) {
+        if (stopRequested()) {
+            burst.stopped = true;
+            return burst;
+        }
+        const qint64 left = budget.remainingTime();
+        if (left == 0)
+            break;
+        const int waitMs = int(left < 0 ? RecheckPingWaitMs : std::min<qint64>(left, RecheckPingWaitMs));
+        runner.setRunLimit(waitMs);
+        runner.execute(waitedPingCommand(address, waitMs));
+    }
+    runner.setRunLimit(0);
+    if (stopRequested()) {
+        burst.stopped = true;
+        return burst;
+    }
+    readMacs(runner, addresses, &burst);
     return burst;
 }
 

@@ -48,7 +48,10 @@ bool ImpossibleSources::cannotBeDevice(const QHostAddress& sender) const
     const quint32 a = sender.toIPv4Address(&ok);
     if (!ok)
         return false;
-    return a == 0 || a == 0xFFFFFFFFu || (a >> 28) == 0xE || m_subnetEnds.contains(a);
+    // 127/8 is the machine itself (any local user can send from there); 240/4, with the
+    // limited broadcast at its top, is no host's. The PC's own addresses are kept: a device
+    // program on this machine may answer.
+    return a == 0 || (a >> 24) == 127 || (a >> 28) >= 0xE || m_subnetEnds.contains(a);
 }
 
 } // namespace discovery

@@ -31,10 +31,11 @@ struct InterfaceSubnet
     QHostAddress netmask;
 };
 
-// The sources no device answers from: the unspecified address 0.0.0.0, the limited broadcast
-// 255.255.255.255, the multicast block 224.0.0.0/4, and the network and directed-broadcast
-// addresses of the subnets the scan sends on (a /31 or /32 has neither). Listed, such a row
-// would send "Open in browser" to the own machine or to a whole subnet. Built once per scan:
+// The sources no device answers from: the unspecified address 0.0.0.0, the loopback block
+// 127.0.0.0/8, the multicast block 224.0.0.0/4, the reserved block 240.0.0.0/4 (with the
+// limited broadcast 255.255.255.255), and the network and directed-broadcast addresses of the
+// subnets the scan sends on (a /31 or /32 has neither). Listed, such a row would send "Open in
+// browser" to the own machine or to a whole subnet. Built once per scan:
 // the check on each answer is a few comparisons. Other IPv6 sources than "::" and the IPv4
 // ones mapped to IPv6 are not judged.
 class ImpossibleSources final

@@ -22,8 +22,9 @@ inline constexpr char VendorFileName[] = "mac-vendors-export-tab.csv";
 
 // The largest vendor file read. The whole IEEE registry as a vendor file (scripts/make-vendor-file)
 // is about 1.6 MB, 46,500 rows, and grows by a few percent a year; even as UTF-32 it would stay
-// under 7 MB. A larger file is not a vendor file, and at 16 MiB the table (at most three times
-// the file) and its load (a fraction of a second) stay small.
+// under 7 MB. A larger file is not a vendor file, and at 16 MiB the table (about 140 MB at
+// most, for a file of the shortest rows; see VendorTable) and its load (a fraction of a second)
+// stay bounded.
 inline constexpr qint64 MaxVendorFileBytes = 16 * 1024 * 1024;
 // The longest vendor name kept, in characters; a longer one is cut there. The registry's
 // longest is about 110; a cut name still names its vendor, and a cell never has to lay out
@@ -46,7 +47,10 @@ struct VendorRow
 // one UTF-8 block, found through two offsets per row, and lookups go through one open-addressing
 // hash of row numbers keyed by the upper-case prefix, which keeps the lowest row of each prefix.
 // A lookup probes once per prefix length the table has (the registry has three) instead of
-// walking the rows. The table takes about one and a half times the file's size.
+// walking the rows. Besides its text a row costs two offsets (8 bytes) and two to four hash
+// slots (8 to 16 bytes): the registry, whose lines are about 35 bytes long, takes about one and
+// a half times the file's size, while a file of the shortest lines (3 bytes: a one-character
+// prefix, a TAB, a line end) takes up to about eight and a half times its size.
 //
 // Filled once, then only read (also from other threads; const access needs no lock).
 class VendorTable final

@@ -13,6 +13,8 @@
 #include <QTreeWidget>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
+
 namespace {
 
 QString arpErrorText(int errorCode)
@@ -49,12 +51,19 @@ VendorFileRead readVendorFileAt(const QString& path, const std::atomic<bool>& st
     return read;
 }
 
-// What the user is told of a read that gave no table; empty when there is nothing to tell.
+// What the user is told of a read that gave no table or an empty one; empty when there is
+// nothing to tell.
 QString refusalText(const VendorFileRead& read)
 {
     const QString path = QDir::toNativeSeparators(read.path);
     switch (read.status) {
     case platform::FileContent::Status::Read:
+        // Read, but not one line of it is a vendor's (a spreadsheet saved it with commas).
+        if (read.table && read.table->size() == 0)
+            return path
+                   + QStringLiteral(" names no vendor. Each line needs a MAC prefix such as 00-1B-21, a TAB and "
+                                    "the vendor name.");
+        return {};
     case platform::FileContent::Status::Stopped:
         return {};
     case platform::FileContent::Status::Missing:
@@ -170,10 +179,17 @@ void MacCells::fillRow(QTreeWidgetItem* row, bool withVendor)
 // replaced meanwhile is gone, and its replacement waits for the same address; rows of a list
 // emptied since are never touched. One reading at a time, oldest first, also when a message
 // box lets the next ones in while it is open.
+//
+// A table that cannot be read fails every reading of a burst of answers, and the answers of a
+// scan come in many bursts: it is said once per device list, by its first failing reading. A
+// failing reading asked for by lists emptied since says nothing; the list now has its own.
 void MacCells::takeReadings()
 {
     MacLookupWorker::Reading reading;
     while (m_lookups->takeReading(&reading)) {
+        const quint64 list = m_rowIndex->generation();
+        const bool forThisList = std::any_of(reading.found.cbegin(), reading.found.cend(),
+                                             [list](const MacLookupWorker::Found& found) { return found.list == list; });
         for (const MacLookupWorker::Found& found : std::as_const(reading.found)) {
             if (found.list != m_rowIndex->generation() || found.mac.isEmpty())
                 continue;
@@ -189,8 +205,11 @@ void MacCells::takeReadings()
                     item->setText(4, vendorOf(found.mac));
             }
         }
-        if (reading.arpErrorCode != 0)
+        if (reading.arpErrorCode != 0 && forThisList && !(m_arpFailureSaid && m_arpFailureSaidList == list)) {
+            m_arpFailureSaid = true;
+            m_arpFailureSaidList = list;
             platform::showMessage(arpErrorText(reading.arpErrorCode));
+        }
     }
 }
 
@@ -221,18 +240,14 @@ QString MacCells::vendorFileToRead()
     return path;
 }
 
-// Takes a finished read. A file that is there but was not read leaves the vendor column just
-// as empty as a missing one: say so the same way, and why.
+// Takes a finished read. A file that is there but was not read, or gave no row, leaves the
+// vendor column just as empty as a missing one: say so the same way, and why.
 bool MacCells::adoptVendorFile(const VendorFileRead& read)
 {
-    if (!read.table) {
-        m_lastVendorRow = -1;
-        if (const QString text = refusalText(read); !text.isEmpty())
-            platform::showMessage(text);
-        return false;
-    }
-    m_lastVendorRow = int(read.table->size()) - 1;
-    return true;
+    m_lastVendorRow = read.table ? int(read.table->size()) - 1 : -1;
+    if (const QString text = refusalText(read); !text.isEmpty())
+        platform::showMessage(text);
+    return read.table != nullptr;
 }
 
 void MacCells::readVendorFile()

@@ -91,6 +91,9 @@ private:
     // MAC addresses found for the rows of device list m_listedMacsList, by address key.
     QHash<QString, QString> m_listedMacs;
     quint64 m_listedMacsList = 0;
+    // Whether a failed reading of the neighbour table has been said for list m_arpFailureSaidList.
+    bool m_arpFailureSaid = false;
+    quint64 m_arpFailureSaidList = 0;
 
     discovery::PublishedVendorTable m_vendorTables;
     int m_lastVendorRow = 0; // as it starts: no read yet

@@ -109,27 +109,61 @@ void MacLookupWorker::run()
             lists.append(m_waitingList.take(address));
         m_busy = true;
         lock.unlock();
-
-        // A round is for the lists it was taken for, all of them dropped once m_endPings is set.
-        const discovery::MacBurst burst = discovery::lookUpMacs(runner, addresses, [this] {
-            const std::lock_guard stopLock(m_mutex);
-            return m_stopping || m_endPings;
-        });
-
+        serve(runner, addresses, lists);
         lock.lock();
         m_busy = false;
-        if (m_stopping)
-            return;
-        if (burst.stopped)
-            continue;
-        Reading reading;
-        reading.arpErrorCode = burst.arpErrorCode;
-        reading.found.reserve(addresses.size());
-        for (qsizetype i = 0; i < addresses.size(); ++i)
-            reading.found.append({addresses.at(i), burst.macs.at(i), lists.at(i)});
-        m_readings.append(std::move(reading));
-        lock.unlock();
-        Q_EMIT readingsReady();
-        lock.lock();
     }
+}
+
+// One round, without the lock. It is for the lists it was taken for, all of them dropped once
+// m_endPings is set.
+void MacLookupWorker::serve(platform::ShellCommandRunner& runner, const QStringList& addresses,
+                            const QList<quint64>& lists)
+{
+    const auto dropped = [this] {
+        const std::lock_guard stopLock(m_mutex);
+        return m_stopping || m_endPings;
+    };
+    const discovery::MacBurst burst = discovery::lookUpMacs(runner, addresses, dropped);
+    if (burst.stopped || !hand(addresses, lists, burst))
+        return;
+
+    // What the table did not have yet is read again once its pings have been answered; the rows
+    // that the first reading filled do not wait for that. A table that could not be read is not
+    // asked again.
+    if (burst.arpErrorCode != 0)
+        return;
+    QStringList unresolved;
+    QList<quint64> unresolvedLists;
+    for (qsizetype i = 0; i < addresses.size(); ++i) {
+        if (burst.macs.at(i).isEmpty()) {
+            unresolved.append(addresses.at(i));
+            unresolvedLists.append(lists.at(i));
+        }
+    }
+    if (unresolved.isEmpty())
+        return;
+    const discovery::MacBurst recheck =
+        discovery::recheckUnresolved(runner, unresolved, dropped, QDeadlineTimer(discovery::RecheckBudgetMs));
+    if (!recheck.stopped)
+        hand(unresolved, unresolvedLists, recheck);
+}
+
+// Queues what one reading found for the GUI thread; false when the thread is stopping.
+bool MacLookupWorker::hand(const QStringList& addresses, const QList<quint64>& lists,
+                           const discovery::MacBurst& burst)
+{
+    Reading reading;
+    reading.arpErrorCode = burst.arpErrorCode;
+    reading.found.reserve(addresses.size());
+    for (qsizetype i = 0; i < addresses.size(); ++i)
+        reading.found.append({addresses.at(i), burst.macs.at(i), lists.at(i)});
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_stopping)
+            return false;
+        m_readings.append(std::move(reading));
+    }
+    Q_EMIT readingsReady();
+    return true;
 }

@@ -9,10 +9,19 @@
 #include <condition_variable>
 #include <mutex>
 
+namespace discovery {
+struct MacBurst;
+}
+namespace platform {
+class ShellCommandRunner;
+}
+
 // Looks up the MAC addresses of the device list's rows on a thread of its own, so that the
 // GUI thread never waits for a command. Addresses asked for while a reading is under way
 // gather, and the next round serves them all with one reading of the neighbour table
-// (discovery::lookUpMacs): each address still gets its ping, the table is read once.
+// (discovery::lookUpMacs): each address still gets its ping, the table is read once. The
+// addresses that reading did not resolve are read once more after a ping that is waited for
+// (discovery::recheckUnresolved), in the same round.
 //
 // The GUI thread asks (lookUp) and takes the readings (takeReading) once readingsReady has
 // been raised; the thread raises it after each round. Texts cross whole, under one lock.
@@ -73,6 +82,9 @@ protected:
     void run() override;
 
 private:
+    void serve(platform::ShellCommandRunner& runner, const QStringList& addresses, const QList<quint64>& lists);
+    bool hand(const QStringList& addresses, const QList<quint64>& lists, const discovery::MacBurst& burst);
+
     // Standard rather than Qt's mutex and wait condition: ThreadSanitizer follows these through
     // a wait.
     mutable std::mutex m_mutex;

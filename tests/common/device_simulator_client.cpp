@@ -46,6 +46,8 @@ bool DeviceSimulator::start(TestHost& host, const QStringList& answers, QString*
                         QStringLiteral("--exit-after"), QString::number(exitAfterS)};
     for (const QString& a : answers)
         command << QStringLiteral("--answer") << a;
+    if (m_arpReplyMs)
+        command << QStringLiteral("--arp-reply") << host.hostInterface() + QLatin1Char(':') + QString::number(*m_arpReplyMs);
     m_process = host.spawn(command);
     while (!m_ready) {
         if (m_process->state() == QProcess::NotRunning || !m_process->waitForReadyRead(5000)) {

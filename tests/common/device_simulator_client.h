@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class QProcess;
 
 namespace testsupport {
@@ -37,6 +39,10 @@ public:
         qint64 t = 0; // monotonicNs() at arrival
         QByteArray payload;
     };
+
+    // Before start(): the simulator, not the host's kernel, answers the ARP requests for the
+    // host's addresses, `delayMs` after each (-1: never), as a device whose replies come late.
+    void setArpReply(int delayMs) { m_arpReplyMs = delayMs; }
 
     // Starts the simulator in `host` with the given answer rules and proves the link to it.
     // It stops by itself after `exitAfterS` seconds, and at the latest when the host goes away.
@@ -72,6 +78,7 @@ private:
     QByteArray m_buffer;
     bool m_ready = false;
     int m_syncs = 0;
+    std::optional<int> m_arpReplyMs;
     QList<QByteArray> m_syncSeen;
     QList<Received> m_received;
     QList<Sent> m_sent;

@@ -13,7 +13,8 @@ namespace testsupport {
 
 // A scripted "ping" first in PATH, with echo requests pinned to the system's ping program, for
 // as long as it lives. It answers for 198.18.250.2 like iputils' ping and ends; for every other
-// address it stays silent for 30 s. Each run notes its arguments and its process id.
+// address it stays silent for 30 s. Each run notes its arguments, its process id and whether it
+// was given a wait (-W: a ping that is waited for) or not (a detached one).
 class PingProgram final
 {
 public:
@@ -25,7 +26,8 @@ public:
                                   + argsFile().toLocal8Bit()
                                   + "'\n"
                                     "for a in \"$@\"; do target=$a; done\n"
-                                    "echo \"$$ $target\" >> '"
+                                    "case \" $* \" in *' -W '*) kind=waited ;; *) kind=detached ;; esac\n"
+                                    "echo \"$$ $target $kind\" >> '"
                                   + pidsFile().toLocal8Bit()
                                   + "'\n"
                                     "if [ \"$target\" = 198.18.250.2 ]; then\n"
@@ -58,8 +60,9 @@ public:
         QFile::remove(pidsFile());
     }
 
-    // The runs that have started: target address -> process id.
-    QMultiHash<QString, QString> started() const
+    // The runs that have started: target address -> process id; with `detachedOnly`, only those
+    // that were given no wait.
+    QMultiHash<QString, QString> started(bool detachedOnly = false) const
     {
         QMultiHash<QString, QString> pings;
         QFile f(pidsFile());
@@ -67,7 +70,7 @@ public:
             return pings;
         for (const QByteArray& line : f.readAll().split('\n')) {
             const QList<QByteArray> fields = line.split(' ');
-            if (fields.size() == 2)
+            if (fields.size() == 3 && (!detachedOnly || fields.at(2) == "detached"))
                 pings.insert(QString::fromLatin1(fields.at(1)), QString::fromLatin1(fields.at(0)));
         }
         return pings;

@@ -23,16 +23,6 @@ int runTool(const QString& program, const QStringList& args, QString* output, in
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -3;
 }
 
-namespace {
-QString readMac(const QString& sysPath)
-{
-    QFile f(sysPath);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromLatin1(f.readAll()).trimmed();
-}
-} // namespace
-
 TestHost::TestHost(int number, const QString& subnet)
     : m_number(number)
     , m_subnet(subnet.isEmpty() ? QStringLiteral("198.18.%1").arg(number) : subnet)
@@ -94,7 +84,12 @@ bool TestHost::start(QString* error)
 
 QString TestHost::localMac() const
 {
-    return readMac(QStringLiteral("/sys/class/net/%1/address").arg(m_localIf));
+    // Not from /sys/class/net: the /sys this process sees may belong to another namespace.
+    QString out;
+    runTool(QStringLiteral("ip"), {QStringLiteral("-o"), QStringLiteral("link"), QStringLiteral("show"),
+                                   QStringLiteral("dev"), m_localIf},
+            &out);
+    return out.section(QStringLiteral("link/ether "), 1).section(QLatin1Char(' '), 0, 0).trimmed();
 }
 
 QString TestHost::hostMac() const

@@ -1,6 +1,7 @@
 // The device list's MAC cells, filled from the lookup thread: which answers are looked up, how
 // one reading of the neighbour table serves a burst of them, that each reading fills the rows of
-// its own address in its own list and no other, the message of a failed reading, and quitting
+// its own address in its own list and no other, a second reading for what the first did not
+// have, the message of a failed reading, once per list, and quitting
 // while a lookup runs. The commands are answered by a stand-in that can hold the lookup thread
 // inside "arp -a" while the test goes on.
 #include "common/device_answers.h"
@@ -16,6 +17,7 @@
 #include "platform/stand_in_system.h"
 
 #include <QCheckBox>
+#include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QTest>
 #include <QThread>
@@ -141,6 +143,12 @@ public:
         return addresses;
     }
 
+    QStringList waitedPings() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_lines.filter(QRegularExpression(QStringLiteral("^ping ")));
+    }
+
 private:
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
@@ -235,7 +243,8 @@ private Q_SLOTS:
     }
 
     // An address the table did not have is looked up again at its next answer: its ping may
-    // have brought it into the table meanwhile.
+    // have brought it into the table meanwhile. (Each lookup that finds no MAC reads the table
+    // a second time, after a ping that is waited for.)
     void addressWithoutMacLookedUpAgain()
     {
         ScriptedSystem system;
@@ -245,11 +254,39 @@ private Q_SLOTS:
         w.DecodeAnswerString(cpuAnswer("Cpu"), A);
         QTRY_VERIFY(w.macCells->settled());
         QCOMPARE(cells(w.Listbox_IP_List), QStringList{A + "|" + Cpu + "||"});
+        QCOMPARE(system.arpRuns(), 2);
 
         system.setTable(arpTable({{B, MacB}, {A, MacA}}));
         w.DecodeAnswerString(cpuAnswer("Cpu"), A);
         QTRY_VERIFY(w.macCells->settled());
         QCOMPARE(cells(w.Listbox_IP_List), QStringList{A + "|" + Cpu + "|" + MacA + "|"});
+        QCOMPARE(system.arpRuns(), 3);
+    }
+
+    // The table did not have the address at the first reading, but has it once the address has
+    // answered the ping that is waited for: the row fills from that second reading, with its
+    // vendor, and without another answer. Rows the first reading filled do not wait for it.
+    void addressResolvedAfterItsPingFillsItsRow()
+    {
+        ScriptedSystem system;
+        system.setTable(arpTable({{B, MacB}}));
+        Window1 w;
+        QVERIFY(loadVendorFile(w));
+        showColumns(w, true, true);
+        system.hold(QStringLiteral("ping "));
+        w.DecodeAnswerString(cpuAnswer("Cpu"), A);
+        w.DecodeAnswerString(cpuAnswer("Cpu"), B);
+        QVERIFY(system.waitAtGate());
+        // The first reading is in the list while A's ping is under way.
+        QTRY_COMPARE(cells(w.Listbox_IP_List),
+                     (QStringList{A + "|" + Cpu + "||", B + "|" + Cpu + "|" + MacB + "|Other Devices"}));
+        QVERIFY(!w.macCells->settled());
+        system.setTable(arpTable({{B, MacB}, {A, MacA}}));
+        system.release();
+        QTRY_VERIFY(w.macCells->settled());
+        QCOMPARE(cells(w.Listbox_IP_List), (QStringList{A + "|" + Cpu + "|" + MacA + "|Example Devices",
+                                                        B + "|" + Cpu + "|" + MacB + "|Other Devices"}));
+        QCOMPARE(system.waitedPings(), QStringList{QStringLiteral("ping ") + A + QStringLiteral(" -n 1 -w 500")});
         QCOMPARE(system.arpRuns(), 2);
     }
 
@@ -363,12 +400,14 @@ private Q_SLOTS:
         QCOMPARE(cells(w.Listbox_IP_List), (QStringList{B + "|" + Cpu + "|" + MacB + "|", A + "| ||"}));
     }
 
-    // A reading whose "arp -a" reports an error shows one message, on the GUI thread, after
-    // its rows are filled from whatever output there was.
-    void failedReadingShowsItsMessage()
+    // A reading whose "arp -a" reports an error fills its rows from whatever output there was
+    // and says so on the GUI thread, once per device list: the other failing readings of that
+    // list (here three bursts) say nothing more; the next list's first failing reading says it
+    // again, and a failing reading that was asked for by a list emptied since says nothing.
+    void failedReadingSaidOncePerList()
     {
         ScriptedSystem system;
-        system.setTable(arpTable({{A, MacA}, {B, MacB}}));
+        system.setTable(arpTable({{A, MacA}, {B, MacB}, {C, "02-00-00-00-00-0C"}}));
         system.setErrorCode(platform::ShellCommandRunner::ErrorUnreadable);
         Window1 w;
         showColumns(w, true, false);
@@ -379,15 +418,36 @@ private Q_SLOTS:
             messages << text;
             rowsAtMessage = cells(w.Listbox_IP_List);
         });
+        const QString error = QStringLiteral("Error in shell_cmd = 'arp -a '4");
+        for (const QString& address : {A, B, C}) {
+            system.hold();
+            w.DecodeAnswerString(cpuAnswer("Cpu"), address);
+            QVERIFY(system.waitAtGate());
+            system.release();
+            QTRY_VERIFY(w.macCells->settled());
+        }
+        QCOMPARE(system.arpRuns(), 3);
+        QCOMPARE(messages, QStringList{error});
+        QCOMPARE(rowsAtMessage, QStringList{A + "|" + Cpu + "|" + MacA + "|"});
+        QCOMPARE(cells(w.Listbox_IP_List), (QStringList{A + "|" + Cpu + "|" + MacA + "|", B + "|" + Cpu + "|" + MacB + "|",
+                                                        C + "|" + Cpu + "|02-00-00-00-00-0C|"}));
+
+        // A list emptied while its reading fails: nothing said for it.
+        w.Listbox_IP_List->clear();
         system.hold();
         w.DecodeAnswerString(cpuAnswer("Cpu"), A);
         QVERIFY(system.waitAtGate());
-        w.DecodeAnswerString(cpuAnswer("Cpu"), B);
+        w.Listbox_IP_List->clear();
         system.release();
         QTRY_VERIFY(w.macCells->settled());
-        QCOMPARE(system.arpRuns(), 2);
-        QCOMPARE(messages, QStringList(2, QStringLiteral("Error in shell_cmd = 'arp -a '4")));
-        QCOMPARE(rowsAtMessage, (QStringList{A + "|" + Cpu + "|" + MacA + "|", B + "|" + Cpu + "|" + MacB + "|"}));
+        QCOMPARE(messages.size(), 1);
+
+        // The next list says it once more.
+        w.DecodeAnswerString(cpuAnswer("Cpu"), B);
+        QTRY_VERIFY(w.macCells->settled());
+        w.DecodeAnswerString(cpuAnswer("Cpu"), C);
+        QTRY_VERIFY(w.macCells->settled());
+        QCOMPARE(messages, QStringList(2, error));
     }
 
     // Quitting while a lookup runs: the window's end waits for the command under way, drops
@@ -485,9 +545,10 @@ private Q_SLOTS:
         for (int i = 0; i < answers; ++i)
             w.DecodeAnswerString(cpuAnswer("Cpu"), QStringLiteral("198.18.252.%1").arg(i + 1));
         QTRY_VERIFY_WITH_TIMEOUT(w.macCells->settled(), 20000);
-        // Every start has been made; the script notes its run a little later.
-        QTRY_COMPARE(ping.started().size(), platform::standin::MostStartedPings);
-        const QMultiHash<QString, QString> pings = ping.started();
+        // Every start has been made; the script notes its run a little later. (The pings that
+        // the lookups wait for, of the addresses the table did not have, have ended.)
+        QTRY_COMPARE(ping.started(true).size(), platform::standin::MostStartedPings);
+        const QMultiHash<QString, QString> pings = ping.started(true);
         for (const QString& pid : pings)
             QVERIFY2(!testsupport::processGone(pid), qPrintable(pid));
 

@@ -206,6 +206,7 @@ private Q_SLOTS:
             << QByteArray("Mac Prefix\tVendor Name\r\n00-1B-21\tIntel Corporate\r\n00-0E-8C\tSiemens AG\r\n") << 2
             << "00-0E-8C-01-02-03" << "Siemens AG";
         QTest::newRow("empty MAC") << QByteArray("00-1B-21\tIntel Corporate\n") << 0 << "" << "";
+        // Gives no row, and says so (below).
         QTest::newRow("empty file") << QByteArray() << -1 << "00-1B-21-3A-4B-5C" << "";
     }
 
@@ -226,7 +227,15 @@ private Q_SLOTS:
         QCOMPARE(m_window->MAC_Vendor_Last(), last);
         QCOMPARE(m_window->MAC_Vendor_Table().size(), qsizetype(last + 1));
         QCOMPARE(m_window->Get_MAC_vendor(mac), vendor);
-        QCOMPARE(m_script->messages, QStringList());
+        if (last >= 0) {
+            QCOMPARE(m_script->messages, QStringList());
+        } else {
+            QCOMPARE(m_script->messages.size(), 1);
+            QVERIFY2(m_script->messages.first().endsWith(QLatin1String("mac-vendors-export-tab.csv names no vendor. Each "
+                                                                       "line needs a MAC prefix such as 00-1B-21, a TAB "
+                                                                       "and the vendor name.")),
+                     qPrintable(m_script->messages.first()));
+        }
     }
 
     void missingVendorFile()

@@ -271,7 +271,8 @@ private Q_SLOTS:
     }
 
     // What is not a vendor file is refused without waiting for it, and said once in plain
-    // words; a link to a regular file is read as that file.
+    // words, as is a file that gives no vendor line; a link to a regular file is read as that
+    // file.
     void refusedFiles_data()
     {
         QTest::addColumn<QString>("kind");
@@ -281,6 +282,11 @@ private Q_SLOTS:
         QTest::newRow("larger than the limit") << "large" << " is larger than 16 MB and was not read.";
         QTest::newRow("as large as the limit") << "limit" << "";
         QTest::newRow("link to a regular file") << "link" << "";
+        const QString noVendor = QStringLiteral(
+            " names no vendor. Each line needs a MAC prefix such as 00-1B-21, a TAB and the vendor name.");
+        QTest::newRow("comma-separated") << "commas" << noVendor;
+        QTest::newRow("empty") << "empty" << noVendor;
+        QTest::newRow("TABs, but no prefix") << "noprefix" << noVendor;
     }
 
     void refusedFiles()
@@ -300,6 +306,12 @@ private Q_SLOTS:
             QFile file(path);
             QVERIFY(file.open(QIODevice::ReadWrite));
             QVERIFY(file.resize(discovery::MaxVendorFileBytes + (kind == QLatin1String("large") ? 1 : 0)));
+        } else if (kind == QLatin1String("commas")) {
+            QVERIFY(m_fixture.writeVendorFile(QByteArray(VendorFile).replace('\t', ',')));
+        } else if (kind == QLatin1String("empty")) {
+            QVERIFY(m_fixture.writeVendorFile(QByteArray()));
+        } else if (kind == QLatin1String("noprefix")) {
+            QVERIFY(m_fixture.writeVendorFile("\tIntel Corporate\r\n\tExample Devices\r\n"));
         } else {
             QFile file(QDir(m_fixture.folder()).filePath(QStringLiteral("vendors.csv")));
             QVERIFY(file.open(QIODevice::WriteOnly));

@@ -14,11 +14,13 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
 #include <QNetworkInterface>
 #include <QNetworkDatagram>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -56,6 +58,31 @@ QList<QPair<quint16, QByteArray>> requestsOf(const QList<Received>& rx)
         requests.append({quint16(r.port), r.payload});
     return requests;
 }
+
+// A made-up /24 routed whole to the loopback interface, so that a test can send from any of
+// its addresses (a sender in 127/8 is no device); removed at the end.
+class LoopbackBlock final
+{
+public:
+    explicit LoopbackBlock(const QString& block)
+        : m_route{QStringLiteral("local"), block, QStringLiteral("dev"), QStringLiteral("lo")}
+    {
+        m_made = testsupport::runTool(QStringLiteral("ip"), QStringList{QStringLiteral("route"), QStringLiteral("add")}
+                                                                + m_route)
+                 == 0;
+    }
+    ~LoopbackBlock()
+    {
+        if (m_made)
+            testsupport::runTool(QStringLiteral("ip"), QStringList{QStringLiteral("route"), QStringLiteral("del")} + m_route);
+    }
+    Q_DISABLE_COPY_MOVE(LoopbackBlock)
+    bool made() const { return m_made; }
+
+private:
+    QStringList m_route;
+    bool m_made = false;
+};
 
 } // namespace
 
@@ -101,6 +128,8 @@ private Q_SLOTS:
 
     void answersDecodedWhileAMessageIsOpen();
     void answersFromImpossibleSourcesNotListed();
+    void macOfDeviceThatNeverAsked_data();
+    void macOfDeviceThatNeverAsked();
 };
 
 void TestDeviceSearch::requestsOnOneInterface()
@@ -412,14 +441,16 @@ void TestDeviceSearch::ownRequestsNeverListed()
     const quint16 to = w.UDPSocket2->localPort();
     QUdpSocket other;
     QVERIFY(other.bind(local, 0));
+    const LoopbackBlock block(QStringLiteral("198.18.77.0/24"));
+    QVERIFY(block.made());
     QUdpSocket marker;
-    QVERIFY(marker.bind(QHostAddress::LocalHost, 0));
+    QVERIFY(marker.bind(QHostAddress(QStringLiteral("198.18.77.5")), 0));
     QCOMPARE(other.writeDatagram(cpuAnswer("Other"), local, to), 37);
     QCOMPARE(w.UDPSocket1->writeDatagram(cpuAnswer("Own"), local, to), 35);
-    QCOMPARE(marker.writeDatagram(cpuAnswer("Marker"), QHostAddress::LocalHost, to), 38);
-    QTRY_COMPARE(w.Listbox_IP_List->findItems(QStringLiteral("127.0.0.1"), Qt::MatchExactly).size(), 1);
+    QCOMPARE(marker.writeDatagram(cpuAnswer("Marker"), local, to), 38);
+    QTRY_COMPARE(w.Listbox_IP_List->findItems(QStringLiteral("198.18.77.5"), Qt::MatchExactly).size(), 1);
     QCOMPARE(listRows(w.Listbox_IP_List), (QStringList{host.localAddress() + "|8080|Other, mode=RUN, DHCP=on",
-                                                       "127.0.0.1|8080|Marker, mode=RUN, DHCP=on"}));
+                                                       "198.18.77.5|8080|Marker, mode=RUN, DHCP=on"}));
 }
 
 // The request leaves through the interface it is sent on, whatever the routes say.
@@ -639,11 +670,13 @@ void TestDeviceSearch::answersReadInSlices()
 
     // The answers wait in the socket before the event loop sees any of them.
     constexpr int Count = 100;
+    // Sent from this machine's own address (a device program here may answer from it).
+    const QHostAddress local(host.localAddress());
     QUdpSocket sender;
-    QVERIFY(sender.bind(QHostAddress::LocalHost, 0));
+    QVERIFY(sender.bind(local, 0));
     for (int i = 0; i < Count; ++i) {
         const QByteArray answer = cpuAnswer("Unit" + QByteArray::number(i));
-        QCOMPARE(sender.writeDatagram(answer, QHostAddress::LocalHost, w.UDPSocket1->localPort()), answer.size());
+        QCOMPARE(sender.writeDatagram(answer, local, w.UDPSocket1->localPort()), answer.size());
     }
     int decoded = 0;
     QObject watcher;
@@ -659,7 +692,7 @@ void TestDeviceSearch::answersReadInSlices()
     QVERIFY2(std::any_of(seen.cbegin(), seen.cend(), [](int n) { return n > 0 && n < Count; }),
              "the event loop did not run while the waiting datagrams were read");
     // One address, so one row: the last answer's.
-    QCOMPARE(listRows(w.Listbox_IP_List), QStringList{"127.0.0.1|8080|Unit99, mode=RUN, DHCP=on"});
+    QCOMPARE(listRows(w.Listbox_IP_List), QStringList{host.localAddress() + "|8080|Unit99, mode=RUN, DHCP=on"});
 }
 
 void TestDeviceSearch::scanAskedForDuringScan_data()
@@ -767,9 +800,11 @@ void TestDeviceSearch::answersDecodedWhileAMessageIsOpen()
     QCOMPARE(arpRuns, 2);
 }
 
-// Answers from the network or the broadcast address of a subnet the scan sends on are not
-// listed; a device's answer that comes after them is. The scan's interface is the loopback one
-// with a made-up /24 round a loopback address: the test can send from any address of it.
+// Answers from the network or the broadcast address of a subnet the scan sends on, and from
+// the loopback block, are not listed; the answers of a device and of a device program on this
+// machine (from its own address) that come after them are. The scan's
+// interface is the loopback one with a made-up /24 that is routed to it whole, so that the test
+// can send from any address of it.
 void TestDeviceSearch::answersFromImpossibleSourcesNotListed()
 {
     QNetworkInterface loopback;
@@ -778,16 +813,18 @@ void TestDeviceSearch::answersFromImpossibleSourcesNotListed()
             loopback = candidate;
     }
     QVERIFY(loopback.isValid());
+    const LoopbackBlock block(QStringLiteral("198.18.77.0/24"));
+    QVERIFY(block.made());
     platform::setInterfaceSource([loopback] {
         return QList<platform::InterfaceAddress>{
-            {loopback, QHostAddress(QStringLiteral("127.1.2.3")), QHostAddress(QStringLiteral("255.255.255.0"))}};
+            {loopback, QHostAddress(QStringLiteral("198.18.77.1")), QHostAddress(QStringLiteral("255.255.255.0"))}};
     });
 
     Window1 w;
     w.UDP_send_main();
     const quint16 port = w.UDPSocket1->localPort();
     QVERIFY(port != 0);
-    for (const char* source : {"127.1.2.0", "127.1.2.255", "127.1.2.7"}) {
+    for (const char* source : {"198.18.77.0", "198.18.77.255", "127.0.0.1", "127.1.2.7", "198.18.77.1", "198.18.77.7"}) {
         QUdpSocket device;
         QVERIFY2(device.bind(QHostAddress(QLatin1String(source)), 0), source);
         QCOMPARE(device.writeDatagram(cpuAnswer(QByteArray("From ") + source), QHostAddress::LocalHost, port),
@@ -795,7 +832,74 @@ void TestDeviceSearch::answersFromImpossibleSourcesNotListed()
     }
     // One socket reads its datagrams in order: once the last is listed, the others were read.
     QTRY_COMPARE(listRows(w.Listbox_IP_List),
-                 QStringList{QStringLiteral("127.1.2.7|8080|From 127.1.2.7, mode=RUN, DHCP=on")});
+                 (QStringList{QStringLiteral("198.18.77.1|8080|From 198.18.77.1, mode=RUN, DHCP=on"),
+                              QStringLiteral("198.18.77.7|8080|From 198.18.77.7, mode=RUN, DHCP=on")}));
+}
+
+// A device that answers without asking for our address (it keeps an entry for us for good)
+// leaves the system without its MAC when its answer comes, and its ARP reply comes late, or
+// never. With "Show MAC" its cells fill once its ping has been answered, without another
+// answer; one that never replies keeps empty cells, and nothing is said.
+void TestDeviceSearch::macOfDeviceThatNeverAsked_data()
+{
+    QTest::addColumn<int>("arpReplyMs");
+    QTest::newRow("ARP reply after 5 ms") << 5;
+    QTest::newRow("ARP reply after 300 ms") << 300;
+    QTest::newRow("no ARP reply") << -1;
+}
+
+void TestDeviceSearch::macOfDeviceThatNeverAsked()
+{
+    QFETCH(int, arpReplyMs);
+    TestHost host(1);
+    START_HOST(host);
+    const auto neighbour = [](const QString& ns, const QStringList& args) {
+        QString output;
+        const int status = testsupport::runTool(QStringLiteral("ip"),
+                                                (ns.isEmpty() ? QStringList() : QStringList{QStringLiteral("-n"), ns})
+                                                    + QStringList{QStringLiteral("neigh")} + args,
+                                                &output);
+        if (status != 0)
+            qWarning("ip neigh %s: %s", qPrintable(args.join(u' ')), qPrintable(output));
+        return status;
+    };
+    QCOMPARE(neighbour(host.namespaceName(), {QStringLiteral("replace"), host.localAddress(), QStringLiteral("lladdr"),
+                                              host.localMac(), QStringLiteral("nud"), QStringLiteral("permanent"),
+                                              QStringLiteral("dev"), host.hostInterface()}),
+             0);
+    // Our side knows the device only while the simulator's link is proven.
+    QCOMPARE(neighbour({}, {QStringLiteral("replace"), host.hostAddress(), QStringLiteral("lladdr"), host.hostMac(),
+                            QStringLiteral("nud"), QStringLiteral("permanent"), QStringLiteral("dev"),
+                            host.localInterface()}),
+             0);
+    Simulator sim;
+    sim.setArpReply(arpReplyMs);
+    START_SIMULATOR(sim, host, {answerRule(9090, cpuAnswer("Quiet"))});
+    QCOMPARE(neighbour({}, {QStringLiteral("del"), host.hostAddress(), QStringLiteral("dev"), host.localInterface()}), 0);
+    sim.clear();
+
+    QStringList messages;
+    platform::setMessageHook([&messages](const QString& text) { messages << text; });
+    const auto resetHook = qScopeGuard([] { platform::setMessageHook(nullptr); });
+    Window1 w;
+    w.CheckBox_ShowMAC->setChecked(true); // scans
+    QTRY_COMPARE(w.Listbox_IP_List->topLevelItemCount(), 1);
+    QElapsedTimer listed;
+    listed.start();
+    const QTreeWidgetItem* row = w.Listbox_IP_List->topLevelItem(0);
+    QCOMPARE(row->text(0), host.hostAddress());
+    if (arpReplyMs >= 0) {
+        const QString mac = host.hostMac().toUpper().replace(QLatin1Char(':'), QLatin1Char('-'));
+        QTRY_COMPARE_WITH_TIMEOUT(row->text(3), mac, 10000);
+        qInfo("MAC shown %lld ms after the row", qint64(listed.elapsed()));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(w.macCells->settled(), 10000);
+    if (arpReplyMs < 0)
+        QCOMPARE(row->text(3), QString());
+    // The device answered once: no later answer filled the row.
+    QCOMPARE(sim.sent().size(), 1);
+    QCOMPARE(w.Listbox_IP_List->topLevelItemCount(), 1);
+    QCOMPARE(messages, QStringList());
 }
 
 QTEST_MAIN(TestDeviceSearch)

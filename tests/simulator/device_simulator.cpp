@@ -2,6 +2,7 @@
 // prints one line per datagram it receives, and sends the answers it was given.
 //
 // Usage: quelmar_device_simulator [--listen PORT,PORT,...] [--answer RULE]... [--exit-after SECONDS]
+//                                 [--arp-reply IF:MS]
 //   --listen       ports to receive on (bound to 0.0.0.0, broadcasts included); default 9090,8001,991
 //   --answer RULE  comma-separated key=value list:
 //                    on=PORT     the request port that triggers it (required)
@@ -13,6 +14,10 @@
 //                                (255.255.255.255 for a device that can only answer by broadcast)
 //                  Every request on the port triggers each of its answers once more.
 //   --exit-after   stop by itself after this many seconds (default 120)
+//   --arp-reply IF:MS
+//                  answer the ARP requests for this host's addresses on interface IF from here,
+//                  MS milliseconds after each (-1: never), instead of the kernel, which is told
+//                  to stay silent on IF: a device whose ARP replies come late
 //
 // Output, one line each, flushed at once (times are CLOCK_MONOTONIC nanoseconds, shared by
 // every network namespace of the machine):
@@ -29,8 +34,13 @@
 #include <ctime>
 #include <ifaddrs.h>
 #include <map>
+#include <linux/if_packet.h>
+#include <net/ethernet.h>
+#include <net/if.h>
+#include <net/if_arp.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -184,6 +194,127 @@ bool isOwnAddress(const in_addr& a)
     return own;
 }
 
+// Answers ARP requests for the host's addresses on one interface, late or never.
+class LateArp
+{
+public:
+    void open(const std::string& interfaceName, long delayMs)
+    {
+        m_delayNs = delayMs < 0 ? -1 : delayMs * 1000000LL;
+        const unsigned index = ::if_nametoindex(interfaceName.c_str());
+        if (index == 0)
+            fail("no interface " + interfaceName);
+        // The kernel replies to no ARP request on the interface from now on.
+        const std::string knob = "/proc/sys/net/ipv4/conf/" + interfaceName + "/arp_ignore";
+        FILE* f = std::fopen(knob.c_str(), "w");
+        if (!f || std::fputs("8", f) < 0 || std::fclose(f) != 0)
+            fail("cannot write " + knob);
+        m_fd = ::socket(AF_PACKET, SOCK_RAW, htons(ETH_P_ARP));
+        if (m_fd < 0)
+            fail("packet socket: " + std::string(std::strerror(errno)));
+        sockaddr_ll local{};
+        local.sll_family = AF_PACKET;
+        local.sll_protocol = htons(ETH_P_ARP);
+        local.sll_ifindex = int(index);
+        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0)
+            fail("bind packet socket: " + std::string(std::strerror(errno)));
+        ifreq request{};
+        std::strncpy(request.ifr_name, interfaceName.c_str(), IFNAMSIZ - 1);
+        if (::ioctl(m_fd, SIOCGIFHWADDR, &request) != 0)
+            fail("no MAC address on " + interfaceName);
+        std::memcpy(m_mac, request.ifr_hwaddr.sa_data, 6);
+        m_index = int(index);
+        m_interface = interfaceName;
+    }
+
+    int fd() const { return m_fd; }
+
+    // Reads one frame; a request for one of our addresses is answered once it is due.
+    void receive(long long now)
+    {
+        unsigned char frame[128];
+        sockaddr_ll from{};
+        socklen_t fromLength = sizeof(from);
+        const ssize_t n = ::recvfrom(m_fd, frame, sizeof(frame), 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+        if (n < 42 || from.sll_pkttype == PACKET_OUTGOING || m_delayNs < 0)
+            return;
+        const unsigned char* arp = frame + 14;
+        // Ethernet, IPv4, a request.
+        if (arp[0] != 0 || arp[1] != 1 || arp[2] != 8 || arp[3] != 0 || arp[4] != 6 || arp[5] != 4 || arp[6] != 0
+            || arp[7] != 1)
+            return;
+        in_addr target{};
+        std::memcpy(&target, arp + 24, 4);
+        if (!isAddressOfOurs(target))
+            return;
+        Reply reply{now + m_delayNs, {}};
+        unsigned char* out = reply.frame;
+        std::memcpy(out, arp + 8, 6); // to the asker
+        std::memcpy(out + 6, m_mac, 6);
+        out[12] = 0x08;
+        out[13] = 0x06;
+        unsigned char* answer = out + 14;
+        std::memcpy(answer, arp, 6);
+        answer[6] = 0;
+        answer[7] = 2; // reply
+        std::memcpy(answer + 8, m_mac, 6);
+        std::memcpy(answer + 14, arp + 24, 4);
+        std::memcpy(answer + 18, arp + 8, 10); // the asker's MAC and address
+        m_replies.push_back(reply);
+    }
+
+    // Sends the replies that are due; the time of the next one (or `later`).
+    long long sendDue(long long now, long long later)
+    {
+        for (size_t k = 0; k < m_replies.size();) {
+            if (m_replies[k].dueNs > now) {
+                later = std::min(later, m_replies[k].dueNs);
+                ++k;
+                continue;
+            }
+            sockaddr_ll to{};
+            to.sll_family = AF_PACKET;
+            to.sll_ifindex = m_index;
+            to.sll_halen = 6;
+            std::memcpy(to.sll_addr, m_replies[k].frame, 6);
+            if (::sendto(m_fd, m_replies[k].frame, sizeof(m_replies[k].frame), 0, reinterpret_cast<sockaddr*>(&to),
+                         sizeof(to))
+                < 0)
+                std::fprintf(stderr, "quelmar_device_simulator: ARP reply: %s\n", std::strerror(errno));
+            m_replies.erase(m_replies.begin() + long(k));
+        }
+        return later;
+    }
+
+private:
+    struct Reply
+    {
+        long long dueNs;
+        unsigned char frame[42];
+    };
+
+    bool isAddressOfOurs(const in_addr& a) const
+    {
+        ifaddrs* list = nullptr;
+        if (::getifaddrs(&list) != 0)
+            return false;
+        bool ours = false;
+        for (const ifaddrs* i = list; i && !ours; i = i->ifa_next) {
+            ours = i->ifa_addr && i->ifa_addr->sa_family == AF_INET && m_interface == i->ifa_name
+                   && reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr == a.s_addr;
+        }
+        ::freeifaddrs(list);
+        return ours;
+    }
+
+    int m_fd = -1;
+    int m_index = 0;
+    long long m_delayNs = 0;
+    unsigned char m_mac[6] = {};
+    std::string m_interface;
+    std::vector<Reply> m_replies;
+};
+
 std::string addressText(const in_addr& a)
 {
     char buf[INET_ADDRSTRLEN] = {};
@@ -204,6 +335,7 @@ int main(int argc, char** argv)
     std::vector<int> ports{9090, 8001, 991};
     std::vector<AnswerRule> answers;
     long exitAfterS = 120;
+    LateArp lateArp;
 
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -227,6 +359,13 @@ int main(int argc, char** argv)
             answers.push_back(parseAnswer(value()));
         } else if (arg == "--exit-after") {
             exitAfterS = parseNumber(value(), "time");
+        } else if (arg == "--arp-reply") {
+            const std::string spec = value();
+            const size_t colon = spec.rfind(':');
+            if (colon == std::string::npos)
+                fail("--arp-reply wants IF:MS");
+            const std::string delay = spec.substr(colon + 1);
+            lateArp.open(spec.substr(0, colon), delay == "-1" ? -1 : parseNumber(delay, "delay"));
         } else {
             fail("unknown argument: " + arg);
         }
@@ -239,6 +378,9 @@ int main(int argc, char** argv)
         listenerByPort[port] = fd;
         pollSet.push_back({fd, POLLIN, 0});
     }
+    // The ARP socket, when there is one, is polled last.
+    if (lateArp.fd() >= 0)
+        pollSet.push_back({lateArp.fd(), POLLIN, 0});
     std::map<std::string, int> senderByAddress;
     for (const AnswerRule& a : answers) {
         if (!a.from.empty() && !senderByAddress.count(a.from))
@@ -282,7 +424,7 @@ int main(int argc, char** argv)
             now = nowNs();
         }
 
-        long long waitNs = endNs - now;
+        long long waitNs = lateArp.fd() >= 0 ? lateArp.sendDue(now, endNs) - now : endNs - now;
         for (const Pending& p : pending)
             waitNs = std::min(waitNs, p.dueNs - now);
         const int timeoutMs = waitNs <= 0 ? 0 : int((waitNs + 999999) / 1000000);
@@ -296,6 +438,10 @@ int main(int argc, char** argv)
             if (!(pollSet[k].revents & POLLIN))
                 continue;
             const int fd = pollSet[k].fd;
+            if (k >= ports.size()) {
+                lateArp.receive(nowNs());
+                continue;
+            }
             const int port = ports[k];
             sockaddr_in source{};
             iovec iov{buffer.data(), buffer.size()};

@@ -2,8 +2,10 @@
 #include "discovery/arp_lookup.h"
 #include "discovery/mac_lookup.h"
 
+#include <QDeadlineTimer>
 #include <QRandomGenerator>
 #include <QTest>
+#include <QThread>
 
 namespace {
 // One neighbour line: two blanks, the address left-aligned in 22 characters, the MAC address
@@ -22,22 +24,31 @@ QString arpOutput(const QStringList& lines, const QString& lineEnd = QStringLite
 const QString Interface = QStringLiteral("Interface: 192.168.1.10 --- 0x3");
 const QString Heading = QStringLiteral("  Internet Address      Physical Address      Type");
 
-// A runner that notes the command lines it is given and answers "arp -a" with `table`.
+// A runner that notes the command lines it is given and answers "arp -a" with `table`. A ping
+// of an address in `silent` takes its whole run limit, as one that gets no answer does.
 struct ScriptedRunner
 {
     QString table;
     int arpError = 0;
     QStringList lines;
+    QStringList silent;
+    QList<int> runLimits; // the limit each command ran with
+    void setRunLimit(int milliseconds) { m_runLimit = milliseconds; }
     void execute(const QString& line)
     {
         lines << line;
+        runLimits << m_runLimit;
         m_arp = line == QLatin1String("arp -a");
+        const QStringList words = line.split(u' ');
+        if (words.value(0) == QLatin1String("ping") && silent.contains(words.value(1)))
+            QThread::msleep(ulong(m_runLimit));
     }
     QString result() const { return m_arp ? table : QString(); }
     int errorCode() const { return m_arp ? arpError : 0; }
 
 private:
     bool m_arp = false;
+    int m_runLimit = 0;
 };
 } // namespace
 
@@ -191,6 +202,62 @@ private Q_SLOTS:
         int asked = 0;
         const discovery::MacBurst burst = discovery::lookUpMacs(
             runner, {"10.0.0.1", "10.0.0.2", "10.0.0.3"}, [&] { return ++asked > pingsBeforeStop; });
+        QVERIFY(burst.stopped);
+        QCOMPARE(runner.lines, lines);
+        QVERIFY(burst.macs.isEmpty());
+    }
+
+    // What the first reading did not resolve: each address gets a ping that is waited for, with
+    // its wait as the run limit, then the table is read once more; the runner is left without
+    // a limit.
+    void recheckPingsEachThenReadsOnce()
+    {
+        ScriptedRunner runner;
+        runner.table = arpOutput({Interface, Heading, arpLine("192.168.1.7", "0a-1b-2c-3d-4e-07")});
+        const discovery::MacBurst burst = discovery::recheckUnresolved(
+            runner, {"192.168.1.7", "192.168.1.8"}, [] { return false; }, QDeadlineTimer(10000));
+        QCOMPARE(runner.lines, (QStringList{"ping 192.168.1.7 -n 1 -w 500", "ping 192.168.1.8 -n 1 -w 500", "arp -a"}));
+        QCOMPARE(runner.runLimits, (QList<int>{500, 500, 0}));
+        QCOMPARE(burst.macs, (QStringList{"0A-1B-2C-3D-4E-07", ""}));
+        QVERIFY(!burst.stopped);
+    }
+
+    // Addresses that never answer share one budget: a ping waits no longer than what is left
+    // of it, and once it is spent no ping is sent; the table is still read for all of them.
+    void recheckPingsWithinItsBudget()
+    {
+        ScriptedRunner runner;
+        runner.silent = QStringList{"10.0.0.9", "10.0.0.10"};
+        runner.table = arpOutput({Interface, Heading, arpLine("10.0.0.11", "0a-1b-2c-3d-4e-11")});
+        const QDeadlineTimer budget(300);
+        const discovery::MacBurst burst = discovery::recheckUnresolved(
+            runner, {"10.0.0.9", "10.0.0.10", "10.0.0.11"}, [] { return false; }, budget);
+        QVERIFY(budget.hasExpired());
+        QCOMPARE(runner.lines.size(), 2);
+        QVERIFY2(runner.lines.first().startsWith(QLatin1String("ping 10.0.0.9 -n 1 -w ")), qPrintable(runner.lines.first()));
+        const int waitMs = runner.lines.first().section(u' ', -1).toInt();
+        QVERIFY2(waitMs > 0 && waitMs <= 300, qPrintable(runner.lines.first()));
+        QCOMPARE(runner.runLimits.first(), waitMs);
+        QCOMPARE(runner.lines.last(), QStringLiteral("arp -a"));
+        QCOMPARE(burst.macs, (QStringList{"", "", "0A-1B-2C-3D-4E-11"}));
+    }
+
+    void recheckStops_data()
+    {
+        QTest::addColumn<int>("asksBeforeStop");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("before the first ping") << 0 << QStringList{};
+        QTest::newRow("before the reading")
+            << 2 << QStringList{"ping 10.0.0.1 -n 1 -w 500", "ping 10.0.0.2 -n 1 -w 500"};
+    }
+    void recheckStops()
+    {
+        QFETCH(int, asksBeforeStop);
+        QFETCH(QStringList, lines);
+        ScriptedRunner runner;
+        int asked = 0;
+        const discovery::MacBurst burst = discovery::recheckUnresolved(
+            runner, {"10.0.0.1", "10.0.0.2"}, [&] { return ++asked > asksBeforeStop; }, QDeadlineTimer(10000));
         QVERIFY(burst.stopped);
         QCOMPARE(runner.lines, lines);
         QVERIFY(burst.macs.isEmpty());

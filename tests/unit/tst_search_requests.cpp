@@ -75,9 +75,14 @@ private Q_SLOTS:
         QTest::newRow("foreign subnet, .255") << "172.31.9.255" << false;
         QTest::newRow("foreign subnet, .0") << "192.168.7.0" << false;
         QTest::newRow("below multicast") << "223.255.255.255" << false;
-        QTest::newRow("above multicast") << "240.0.0.1" << false;
+        QTest::newRow("reserved block, first") << "240.0.0.1" << true;
+        QTest::newRow("reserved block, below the broadcast") << "255.255.255.254" << true;
+        QTest::newRow("reserved block, mapped to IPv6") << "::ffff:240.0.0.1" << true;
         QTest::newRow("0/8 other than 0.0.0.0") << "0.0.0.1" << false;
-        QTest::newRow("loopback") << "127.0.0.1" << false;
+        QTest::newRow("loopback") << "127.0.0.1" << true;
+        QTest::newRow("loopback, top of the block") << "127.255.255.254" << true;
+        QTest::newRow("below loopback") << "126.255.255.255" << false;
+        QTest::newRow("above loopback") << "128.0.0.1" << false;
         QTest::newRow("/31 ends are hosts") << "198.18.9.4" << false;
         QTest::newRow("/32 address") << "198.18.10.1" << false;
         QTest::newRow("subnet with a broken mask") << "198.18.11.0" << false;

@@ -336,30 +336,35 @@ private Q_SLOTS:
         }
     }
 
-    // The table costs at most three times the file's size, as it reports itself and as the
-    // allocator counts it: for the registry, and for a big file of registry-like rows.
-    void memoryWithinThreeTimesTheFile_data()
+    // What the table costs, as it reports itself and as the allocator counts it: at most three
+    // times the file's size for the registry and for a big file of registry-like rows, and at
+    // most eight and a half times for the shortest lines where the hash index is emptiest (just
+    // past a power of two rows).
+    void memoryBoundedByTheFile_data()
     {
         QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<double>("most");
         QFile registry(m_dir.filePath(QLatin1String(discovery::VendorFileName)));
         QVERIFY(registry.open(QIODevice::ReadOnly));
-        QTest::newRow("IEEE registry") << registry.readAll();
-        QTest::newRow("300000 registry-like rows") << registryLikeFile(300000);
+        QTest::newRow("IEEE registry") << registry.readAll() << 3.0;
+        QTest::newRow("300000 registry-like rows") << registryLikeFile(300000) << 3.0;
+        QTest::newRow("2^20 + 1 shortest lines") << QByteArray("A\t\n").repeated((1 << 20) + 1) << 8.5;
     }
 
-    void memoryWithinThreeTimesTheFile()
+    void memoryBoundedByTheFile()
     {
         QFETCH(QByteArray, content);
+        QFETCH(double, most);
         const qint64 before = heapInUse();
         auto table = std::make_unique<VendorTable>();
         table->load(content);
         const qint64 after = heapInUse();
         QVERIFY(table->size() > 40000);
         const double reported = double(testsupport::VendorTableProbe::memoryUsage(*table)) / double(content.size());
-        QVERIFY2(reported <= 3.0, qPrintable(QStringLiteral("%1 x the file").arg(reported)));
+        QVERIFY2(reported <= most, qPrintable(QStringLiteral("%1 x the file").arg(reported)));
         if (before >= 0) {
             const double counted = double(after - before) / double(content.size());
-            QVERIFY2(counted <= 3.0, qPrintable(QStringLiteral("%1 x the file").arg(counted)));
+            QVERIFY2(counted <= most, qPrintable(QStringLiteral("%1 x the file").arg(counted)));
             // What the table reports is what it holds, give or take the allocator's headers.
             QVERIFY2(qAbs(counted - reported) < 0.1, qPrintable(QStringLiteral("%1 / %2").arg(counted).arg(reported)));
         }
