@@ -18,6 +18,7 @@
 
 #include <QCheckBox>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QTest>
 #include <QThread>
@@ -269,25 +270,33 @@ private Q_SLOTS:
     void addressResolvedAfterItsPingFillsItsRow()
     {
         ScriptedSystem system;
-        system.setTable(arpTable({{B, MacB}}));
+        system.setTable(arpTable({{B, MacB}, {C, "02-00-00-00-00-0C"}}));
         Window1 w;
+        // Before the window goes, so that a failure here does not leave its thread at the gate.
+        const auto releaseAtEnd = qScopeGuard([&system] { system.release(); });
         QVERIFY(loadVendorFile(w));
         showColumns(w, true, true);
-        system.hold(QStringLiteral("ping "));
+        // A and B gather while C's reading is held, so that one round serves both.
+        system.hold();
+        w.DecodeAnswerString(cpuAnswer("Cpu"), C);
+        QVERIFY(system.waitAtGate());
         w.DecodeAnswerString(cpuAnswer("Cpu"), A);
         w.DecodeAnswerString(cpuAnswer("Cpu"), B);
+        system.hold(QStringLiteral("ping "));
         QVERIFY(system.waitAtGate());
         // The first reading is in the list while A's ping is under way.
         QTRY_COMPARE(cells(w.Listbox_IP_List),
-                     (QStringList{A + "|" + Cpu + "||", B + "|" + Cpu + "|" + MacB + "|Other Devices"}));
+                     (QStringList{C + "|" + Cpu + "|02-00-00-00-00-0C|", A + "|" + Cpu + "||",
+                                  B + "|" + Cpu + "|" + MacB + "|Other Devices"}));
         QVERIFY(!w.macCells->settled());
         system.setTable(arpTable({{B, MacB}, {A, MacA}}));
         system.release();
         QTRY_VERIFY(w.macCells->settled());
-        QCOMPARE(cells(w.Listbox_IP_List), (QStringList{A + "|" + Cpu + "|" + MacA + "|Example Devices",
-                                                        B + "|" + Cpu + "|" + MacB + "|Other Devices"}));
+        QCOMPARE(cells(w.Listbox_IP_List),
+                 (QStringList{C + "|" + Cpu + "|02-00-00-00-00-0C|", A + "|" + Cpu + "|" + MacA + "|Example Devices",
+                              B + "|" + Cpu + "|" + MacB + "|Other Devices"}));
         QCOMPARE(system.waitedPings(), QStringList{QStringLiteral("ping ") + A + QStringLiteral(" -n 1 -w 500")});
-        QCOMPARE(system.arpRuns(), 2);
+        QCOMPARE(system.arpRuns(), 3);
     }
 
     // Answers that come while a reading is under way gather; the next reading serves them all,
