@@ -882,16 +882,16 @@ void TestDeviceSearch::macOfDeviceThatNeverAsked()
     platform::setMessageHook([&messages](const QString& text) { messages << text; });
     const auto resetHook = qScopeGuard([] { platform::setMessageHook(nullptr); });
     Window1 w;
-    w.CheckBox_ShowMAC->setChecked(true); // scans
+    w.CheckBox_ShowMAC->setChecked(true); // scans, and returns once the scan has been sent
+    QElapsedTimer scanned;
+    scanned.start();
     QTRY_COMPARE(w.Listbox_IP_List->topLevelItemCount(), 1);
-    QElapsedTimer listed;
-    listed.start();
     const QTreeWidgetItem* row = w.Listbox_IP_List->topLevelItem(0);
     QCOMPARE(row->text(0), host.hostAddress());
     if (arpReplyMs >= 0) {
         const QString mac = host.hostMac().toUpper().replace(QLatin1Char(':'), QLatin1Char('-'));
         QTRY_COMPARE_WITH_TIMEOUT(row->text(3), mac, 10000);
-        qInfo("MAC shown %lld ms after the row", qint64(listed.elapsed()));
+        qInfo("MAC shown %lld ms after the scan was sent", qint64(scanned.elapsed()));
     }
     QTRY_VERIFY_WITH_TIMEOUT(w.macCells->settled(), 10000);
     if (arpReplyMs < 0)
