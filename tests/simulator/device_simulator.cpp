@@ -360,12 +360,12 @@ int main(int argc, char** argv)
         } else if (arg == "--exit-after") {
             exitAfterS = parseNumber(value(), "time");
         } else if (arg == "--arp-reply") {
-            const std::string spec = value();
-            const size_t colon = spec.rfind(':');
+            const std::string interfaceAndDelay = value();
+            const size_t colon = interfaceAndDelay.rfind(':');
             if (colon == std::string::npos)
                 fail("--arp-reply wants IF:MS");
-            const std::string delay = spec.substr(colon + 1);
-            lateArp.open(spec.substr(0, colon), delay == "-1" ? -1 : parseNumber(delay, "delay"));
+            const std::string delay = interfaceAndDelay.substr(colon + 1);
+            lateArp.open(interfaceAndDelay.substr(0, colon), delay == "-1" ? -1 : parseNumber(delay, "delay"));
         } else {
             fail("unknown argument: " + arg);
         }
