@@ -30,9 +30,7 @@ inline QString resolvingPingCommand(const QString& address)
 // every address is looked up in that reading (ArpTableIndex), so the burst costs one "arp -a"
 // and a hash probe per address instead of one "arp -a" and a walk over its output per address.
 // `macs` holds one entry per address, in order: what ArpTableIndex::macOf gives for that
-// reading.
-// `stopRequested` is asked before each ping and before the reading: when it says yes, the burst
-// ends there, without reading the table (macs stays empty).
+// reading; it stays empty when the burst was stopped.
 struct MacBurst
 {
     QStringList macs;
@@ -40,20 +38,11 @@ struct MacBurst
     bool stopped = false;
 };
 
-// One reading of the table ("arp -a") for all of `addresses`.
-template <typename Runner>
-void readMacs(Runner& runner, const QStringList& addresses, MacBurst* burst)
-{
-    runner.execute(QStringLiteral("arp -a"));
-    burst->arpErrorCode = runner.errorCode();
-    const ArpTableIndex table(runner.result());
-    burst->macs.reserve(addresses.size());
-    for (const QString& address : addresses)
-        burst->macs.append(table.macOf(address));
-}
-
-template <typename Runner, typename StopRequested>
-MacBurst lookUpMacs(Runner& runner, const QStringList& addresses, StopRequested stopRequested)
+// Pings each address with `ping` (which says false when no more pings are to be sent), then
+// reads the table once for all of them. `stopRequested` is asked before each ping and before
+// the reading: when it says yes, the burst ends there, without reading the table.
+template <typename Runner, typename StopRequested, typename Ping>
+MacBurst pingEachThenRead(Runner& runner, const QStringList& addresses, StopRequested stopRequested, Ping ping)
 {
     MacBurst burst;
     for (const QString& address : addresses) {
@@ -61,14 +50,29 @@ MacBurst lookUpMacs(Runner& runner, const QStringList& addresses, StopRequested 
             burst.stopped = true;
             return burst;
         }
-        runner.execute(resolvingPingCommand(address));
+        if (!ping(address))
+            break;
     }
     if (stopRequested()) {
         burst.stopped = true;
         return burst;
     }
-    readMacs(runner, addresses, &burst);
+    runner.execute(QStringLiteral("arp -a"));
+    burst.arpErrorCode = runner.errorCode();
+    const ArpTableIndex table(runner.result());
+    burst.macs.reserve(addresses.size());
+    for (const QString& address : addresses)
+        burst.macs.append(table.macOf(address));
     return burst;
+}
+
+template <typename Runner, typename StopRequested>
+MacBurst lookUpMacs(Runner& runner, const QStringList& addresses, StopRequested stopRequested)
+{
+    return pingEachThenRead(runner, addresses, stopRequested, [&runner](const QString& address) {
+        runner.execute(resolvingPingCommand(address));
+        return true;
+    });
 }
 
 // A device may answer without ever asking for our address (it learnt it from the request's
@@ -97,26 +101,16 @@ template <typename Runner, typename StopRequested>
 MacBurst recheckUnresolved(Runner& runner, const QStringList& addresses, StopRequested stopRequested,
                            QDeadlineTimer budget)
 {
-    MacBurst burst;
-    for (const QString& address : addresses) {
-        if (stopRequested()) {
-            burst.stopped = true;
-            return burst;
-        }
+    return pingEachThenRead(runner, addresses, stopRequested, [&runner, budget](const QString& address) {
         const qint64 left = budget.remainingTime();
         if (left == 0)
-            break;
+            return false;
         const int waitMs = int(left < 0 ? RecheckPingWaitMs : std::min<qint64>(left, RecheckPingWaitMs));
         runner.setRunLimit(waitMs);
         runner.execute(waitedPingCommand(address, waitMs));
-    }
-    runner.setRunLimit(0);
-    if (stopRequested()) {
-        burst.stopped = true;
-        return burst;
-    }
-    readMacs(runner, addresses, &burst);
-    return burst;
+        runner.setRunLimit(0);
+        return true;
+    });
 }
 
 // Looks up the MAC address of `ipAddress` with `runner`, a shell command runner (execute,

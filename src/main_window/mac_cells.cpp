@@ -191,7 +191,7 @@ void MacCells::takeReadings()
         const bool forThisList = std::any_of(reading.found.cbegin(), reading.found.cend(),
                                              [list](const MacLookupWorker::Found& found) { return found.list == list; });
         for (const MacLookupWorker::Found& found : std::as_const(reading.found)) {
-            if (found.list != m_rowIndex->generation() || found.mac.isEmpty())
+            if (found.list != list || found.mac.isEmpty())
                 continue;
             currentListedMacs().insert(DeviceRowIndex::keyOf(found.address), found.mac);
             const QList<QTreeWidgetItem*> rows = m_rowIndex->rowsOf(found.address);
@@ -205,9 +205,8 @@ void MacCells::takeReadings()
                     item->setText(4, vendorOf(found.mac));
             }
         }
-        if (reading.arpErrorCode != 0 && forThisList && !(m_arpFailureSaid && m_arpFailureSaidList == list)) {
-            m_arpFailureSaid = true;
-            m_arpFailureSaidList = list;
+        if (reading.arpErrorCode != 0 && forThisList && m_arpFailureSaidFor != list) {
+            m_arpFailureSaidFor = list;
             platform::showMessage(arpErrorText(reading.arpErrorCode));
         }
     }

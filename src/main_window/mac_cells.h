@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 class DeviceRowIndex;
 class MacLookupWorker;
@@ -91,9 +92,8 @@ private:
     // MAC addresses found for the rows of device list m_listedMacsList, by address key.
     QHash<QString, QString> m_listedMacs;
     quint64 m_listedMacsList = 0;
-    // Whether a failed reading of the neighbour table has been said for list m_arpFailureSaidList.
-    bool m_arpFailureSaid = false;
-    quint64 m_arpFailureSaidList = 0;
+    // The device list for which a failed reading of the neighbour table has been said, if any.
+    std::optional<quint64> m_arpFailureSaidFor;
 
     discovery::PublishedVendorTable m_vendorTables;
     int m_lastVendorRow = 0; // as it starts: no read yet
