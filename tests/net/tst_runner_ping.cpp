@@ -13,6 +13,8 @@
 #include <memory>
 #include <thread>
 
+#include <unistd.h>
+
 using platform::ShellCommandRunner;
 using platform::standin::EchoMethod;
 using testsupport::TestHost;
@@ -32,7 +34,8 @@ QByteArray readFile(const QString& path)
 bool writeFile(const QString& path, const QByteArray& data)
 {
     QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+    // A value the system refuses is only refused when the buffer reaches it.
+    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size() && f.flush();
 }
 
 struct Run
@@ -95,11 +98,14 @@ class TestRunnerPing : public QObject
         QTest::newRow("datagram socket") << EchoMethod::Datagram;
     }
 
-    // Datagram ICMP sockets need the group range of this (throw-away) namespace opened.
+    // Datagram ICMP sockets need the group range of this (throw-away) namespace opened to this
+    // process's group: a range may name only groups the namespace maps, and a user namespace
+    // of an ordinary user maps that one group alone.
     void useMethod(EchoMethod method)
     {
+        const QByteArray group = QByteArray::number(getegid());
         if (method == EchoMethod::Datagram
-            && !writeFile(QString::fromLatin1(pingGroupRange), QByteArrayLiteral("0 2147483647")))
+            && !writeFile(QString::fromLatin1(pingGroupRange), group + ' ' + group))
             QSKIP("cannot open the ping group range in this namespace");
         platform::standin::setEchoMethod(method);
         if (method != EchoMethod::Automatic)
