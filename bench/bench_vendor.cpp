@@ -102,6 +102,26 @@ void BM_VendorFileParse(benchmark::State& state)
 }
 BENCHMARK(BM_VendorFileParse)->Unit(benchmark::kMillisecond);
 
+// The same at the size limit, for a file none of whose prefixes can begin a MAC address: the
+// registry with its prefixes written with colons, over and over. Every row is looked at to
+// find that out.
+void BM_VendorFileParseNoMacPrefix(benchmark::State& state)
+{
+    QByteArray registry = vendorFileContent();
+    registry.replace('-', ':');
+    QByteArray content;
+    while (content.size() + registry.size() <= discovery::MaxVendorFileBytes)
+        content += registry;
+    for (auto _ : state) {
+        discovery::VendorTable table;
+        table.load(content);
+        benchmark::DoNotOptimize(table.size());
+    }
+    state.SetBytesProcessed(state.iterations() * content.size());
+    state.counters["file_mb"] = double(content.size()) / 1e6;
+}
+BENCHMARK(BM_VendorFileParseNoMacPrefix)->Unit(benchmark::kMillisecond);
+
 // What the loaded table holds on the heap, as the allocator counts it, against the file's size.
 void BM_VendorTableMemory(benchmark::State& state)
 {

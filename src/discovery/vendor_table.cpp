@@ -61,7 +61,24 @@ QByteArrayView firstCharacters(QByteArrayView utf8, qsizetype count)
 }
 
 constexpr size_t MinimumSlots = 16;
+
+constexpr bool isHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
 } // namespace
+
+bool canBeginMacText(QByteArrayView prefix)
+{
+    if (prefix.isEmpty() || prefix.size() > MacTextLength)
+        return false;
+    // Two hex digits, a hyphen, two hex digits, ...: every third character is the hyphen.
+    for (qsizetype i = 0; i < prefix.size(); ++i) {
+        if (i % 3 == 2 ? prefix[i] != '-' : !isHexDigit(prefix[i]))
+            return false;
+    }
+    return true;
+}
 
 void VendorTable::clear()
 {
@@ -70,6 +87,7 @@ void VendorTable::clear()
     m_vendorStart.clear();
     m_slots.clear();
     m_lengths.clear();
+    m_namesAnyMac = false;
 }
 
 namespace {
@@ -112,6 +130,10 @@ bool VendorTable::load(QByteArrayView fileContent, const std::atomic<bool>* stop
     m_text.squeeze();
     m_prefixStart.shrink_to_fit();
     m_vendorStart.shrink_to_fit();
+    // Nearly every row of a vendor file can begin a MAC address's text, so this look usually
+    // ends at the first row; only a file without one has all its rows looked at.
+    for (quint32 row = 0; row < m_prefixStart.size() && !m_namesAnyMac; ++row)
+        m_namesAnyMac = canBeginMacText(prefixOf(row));
     if (!rebuildIndex(stop)) {
         clear();
         return false;

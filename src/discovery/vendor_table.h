@@ -34,6 +34,16 @@ inline constexpr int MaxVendorNameLength = 256;
 // could never begin one, and its line gives no row.
 inline constexpr int MaxPrefixLength = 32;
 
+// The length of a MAC address's text as the program shows it: "00-80-45-12-34-56".
+inline constexpr int MacTextLength = 17;
+
+// Whether some MAC address's text can begin with `prefix`, as the table compares them: the
+// text has a hyphen after every second hex digit (00-80-45-12-34-56), and letters are compared
+// without regard to case, so a-f stand for A-F. So "00-1B-21", "00-1b-21", "00-1B-2" and
+// "00-1B-" can; an empty prefix, one longer than a MAC's text, one written with colons
+// ("00:1B:21") or without hyphens ("001B21"), and a heading ("Mac Prefix") cannot.
+bool canBeginMacText(QByteArrayView prefix);
+
 struct VendorRow
 {
     QString prefix; // compared with the beginning of a MAC address, ASCII letters without regard to case
@@ -71,6 +81,11 @@ public:
 
     qsizetype size() const { return qsizetype(m_prefixStart.size()); }
 
+    // Whether some row's prefix can begin a MAC address's text (canBeginMacText). Without one
+    // the table names no device's vendor: rows that are a heading, or prefixes written with
+    // colons, never match.
+    bool namesAnyMac() const { return m_namesAnyMac; }
+
     // The vendor of the first row whose prefix begins `mac`; empty when none does.
     QString vendorOf(QStringView mac) const;
 
@@ -92,6 +107,7 @@ private:
     std::vector<quint32> m_vendorStart; // a row's vendor ends where the next row's prefix starts
     std::vector<quint32> m_slots;       // row + 1; 0 marks a free slot
     std::vector<quint32> m_lengths;     // the prefix lengths (bytes) that rows have, ascending
+    bool m_namesAnyMac = false;
 };
 
 // The vendor table as the program shares it between threads: it is loaded once, on a thread

@@ -58,8 +58,9 @@ QString refusalText(const VendorFileRead& read)
     const QString path = QDir::toNativeSeparators(read.path);
     switch (read.status) {
     case platform::FileContent::Status::Read:
-        // Read, but not one line of it is a vendor's (a spreadsheet saved it with commas).
-        if (read.table && read.table->size() == 0)
+        // Read, but not one line of it names a device's vendor: a spreadsheet saved it with
+        // commas, its prefixes are written with colons, or it is only a heading.
+        if (read.table && !read.table->namesAnyMac())
             return path
                    + QStringLiteral(" names no vendor. Each line needs a MAC prefix such as 00-1B-21, a TAB and "
                                     "the vendor name.");
@@ -239,8 +240,8 @@ QString MacCells::vendorFileToRead()
     return path;
 }
 
-// Takes a finished read. A file that is there but was not read, or gave no row, leaves the
-// vendor column just as empty as a missing one: say so the same way, and why.
+// Takes a finished read. A file that is there but was not read, or names no device's vendor,
+// leaves the vendor column just as empty as a missing one: say so the same way, and why.
 bool MacCells::adoptVendorFile(const VendorFileRead& read)
 {
     m_lastVendorRow = read.table ? int(read.table->size()) - 1 : -1;

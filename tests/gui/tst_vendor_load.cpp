@@ -271,28 +271,54 @@ private Q_SLOTS:
     }
 
     // What is not a vendor file is refused without waiting for it, and said once in plain
-    // words, as is a file that gives no vendor line; a link to a regular file is read as that
-    // file.
+    // words, as is a file none of whose lines can name a device's vendor (its rows, if any,
+    // stay the table's); a link to a regular file is read as that file, and a file with one
+    // vendor line among lines that are not is read without a word.
     void refusedFiles_data()
     {
         QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("content"); // what kind "file" writes
         QTest::addColumn<QString>("said"); // after the path; empty: read, nothing said
-        QTest::newRow("named pipe nobody writes") << "pipe" << " is not a regular file.";
-        QTest::newRow("link to /dev/zero") << "zero" << " is not a regular file.";
-        QTest::newRow("larger than the limit") << "large" << " is larger than 16 MB and was not read.";
-        QTest::newRow("as large as the limit") << "limit" << "";
-        QTest::newRow("link to a regular file") << "link" << "";
+        QTest::addColumn<int>("last");     // MAC_Vendor_Last() once it is read
+        const QByteArray none;
+        QTest::newRow("named pipe nobody writes") << "pipe" << none << " is not a regular file." << -1;
+        QTest::newRow("link to /dev/zero") << "zero" << none << " is not a regular file." << -1;
+        QTest::newRow("larger than the limit") << "large" << none << " is larger than 16 MB and was not read." << -1;
+        QTest::newRow("as large as the limit") << "limit" << none << "" << 2;
+        QTest::newRow("link to a regular file") << "link" << none << "" << 2;
         const QString noVendor = QStringLiteral(
             " names no vendor. Each line needs a MAC prefix such as 00-1B-21, a TAB and the vendor name.");
-        QTest::newRow("comma-separated") << "commas" << noVendor;
-        QTest::newRow("empty") << "empty" << noVendor;
-        QTest::newRow("TABs, but no prefix") << "noprefix" << noVendor;
+        QTest::newRow("comma-separated") << "file" << QByteArray(VendorFile).replace('\t', ',') << noVendor << -1;
+        QTest::newRow("empty") << "file" << QByteArray() << noVendor << -1;
+        QTest::newRow("TABs, but no prefix")
+            << "file" << QByteArray("\tIntel Corporate\r\n\tExample Devices\r\n") << noVendor << -1;
+        // Rows that no MAC address's text (00-1B-21-3A-4B-5C) can begin with.
+        QTest::newRow("prefixes written with colons")
+            << "file" << QByteArray(VendorFile).replace('-', ':') << noVendor << 2;
+        QTest::newRow("only a heading") << "file" << QByteArray("Mac Prefix\tVendor Name\r\n") << noVendor << 0;
+        QTest::newRow("prefixes without hyphens")
+            << "file" << QByteArray("001B21\tIntel Corporate\n02AABB\tExample Devices\n") << noVendor << 1;
+        QTest::newRow("hyphens in the wrong places")
+            << "file" << QByteArray("0-01B-21\tIntel Corporate\n001-B21\tIntel Corporate\n") << noVendor << 1;
+        QTest::newRow("prefixes longer than a MAC address")
+            << "file" << QByteArray("00-1B-21-3A-4B-5C-00\tIntel Corporate\n") << noVendor << 0;
+        // The table compares letters without regard to case: lower-case prefixes name vendors.
+        QTest::newRow("lower-case prefixes")
+            << "file" << QByteArray("00-1b-21\tIntel Corporate\n02-aa-bb\tExample Devices\n02-cc-dd\tOther\n")
+            << "" << 2;
+        QTest::newRow("one vendor line among lines that are not")
+            << "file"
+            << QByteArray("Mac Prefix\tVendor Name\n00,1B,21,Intel Corporate\n0A:1B:2C\tColons\n"
+                          "00-1B-21\tIntel Corporate\n001B22\tNo Hyphens\n")
+            << "" << 3;
     }
 
     void refusedFiles()
     {
         QFETCH(QString, kind);
+        QFETCH(QByteArray, content);
         QFETCH(QString, said);
+        QFETCH(int, last);
         const QString path = vendorFileIn(m_fixture.folder());
         std::unique_ptr<UnwrittenPipe> pipe;
         if (kind == QLatin1String("pipe")) {
@@ -306,12 +332,8 @@ private Q_SLOTS:
             QFile file(path);
             QVERIFY(file.open(QIODevice::ReadWrite));
             QVERIFY(file.resize(discovery::MaxVendorFileBytes + (kind == QLatin1String("large") ? 1 : 0)));
-        } else if (kind == QLatin1String("commas")) {
-            QVERIFY(m_fixture.writeVendorFile(QByteArray(VendorFile).replace('\t', ',')));
-        } else if (kind == QLatin1String("empty")) {
-            QVERIFY(m_fixture.writeVendorFile(QByteArray()));
-        } else if (kind == QLatin1String("noprefix")) {
-            QVERIFY(m_fixture.writeVendorFile("\tIntel Corporate\r\n\tExample Devices\r\n"));
+        } else if (kind == QLatin1String("file")) {
+            QVERIFY(m_fixture.writeVendorFile(content));
         } else {
             QFile file(QDir(m_fixture.folder()).filePath(QStringLiteral("vendors.csv")));
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -321,13 +343,12 @@ private Q_SLOTS:
         }
         Window1* w = Window1::Instance();
         QTRY_VERIFY(w->macCells->settled());
+        QCOMPARE(w->MAC_Vendor_Last(), last);
         if (said.isEmpty()) {
             QVERIFY(m_messages.isEmpty());
-            QCOMPARE(w->MAC_Vendor_Last(), 2);
             QCOMPARE(w->Get_MAC_vendor(QStringLiteral("00-1B-21-00-00-01")), QStringLiteral("Intel Corporate"));
         } else {
             QCOMPARE(m_messages, QStringList{QDir::toNativeSeparators(path) + said});
-            QCOMPARE(w->MAC_Vendor_Last(), -1);
             QCOMPARE(w->Get_MAC_vendor(QStringLiteral("00-1B-21-00-00-01")), QString());
         }
     }

@@ -158,6 +158,93 @@ private Q_SLOTS:
         QCOMPARE(testsupport::VendorRowsByScan(table).vendorOf(mac), vendor);
     }
 
+    // Which prefixes some MAC address's text (00-1B-21-3A-4B-5C) can begin with.
+    void macTextPrefix_data()
+    {
+        QTest::addColumn<QByteArray>("prefix");
+        QTest::addColumn<bool>("canBegin");
+
+        QTest::newRow("MA-L") << QByteArray("00-1B-21") << true;
+        QTest::newRow("MA-M") << QByteArray("20-85-93-B") << true;
+        QTest::newRow("MA-S") << QByteArray("70-B3-D5-F2-F") << true;
+        QTest::newRow("odd number of digits") << QByteArray("00-1B-2") << true;
+        QTest::newRow("ends in a hyphen") << QByteArray("00-1B-") << true;
+        QTest::newRow("one digit") << QByteArray("0") << true;
+        QTest::newRow("whole MAC address") << QByteArray("00-1B-21-3A-4B-5C") << true;
+        // The table compares letters without regard to case.
+        QTest::newRow("lower-case hex") << QByteArray("0a-1b-2c") << true;
+        QTest::newRow("mixed-case hex") << QByteArray("aB-Cd-eF") << true;
+
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("colons") << QByteArray("0A:1B:2C") << false;
+        QTest::newRow("heading") << QByteArray("Mac Prefix") << false;
+        QTest::newRow("no hyphens") << QByteArray("001B21") << false;
+        QTest::newRow("hyphen one place early") << QByteArray("0-01B-21") << false;
+        QTest::newRow("hyphen one place late") << QByteArray("001-B21") << false;
+        QTest::newRow("two hyphens") << QByteArray("00--1B") << false;
+        QTest::newRow("leading hyphen") << QByteArray("-00-1B") << false;
+        QTest::newRow("hyphen alone") << QByteArray("-") << false;
+        QTest::newRow("not hex") << QByteArray("00-1G-21") << false;
+        QTest::newRow("trailing blank") << QByteArray("00-1B-21 ") << false;
+        QTest::newRow("leading blank") << QByteArray(" 00-1B-21") << false;
+        QTest::newRow("full-width digit") << QByteArray("00-1B-2\xEF\xBC\x91") << false;
+        QTest::newRow("18 characters") << QByteArray("00-1B-21-3A-4B-5C-") << false;
+        QTest::newRow("19 characters") << QByteArray("00-1B-21-3A-4B-5C-6") << false;
+    }
+
+    void macTextPrefix()
+    {
+        QFETCH(QByteArray, prefix);
+        QFETCH(bool, canBegin);
+        QCOMPARE(discovery::canBeginMacText(prefix), canBegin);
+        if (!canBegin)
+            return;
+        // And the table does find it at the start of a MAC address's text as the program shows
+        // it: upper case, the rest of the address after it.
+        QString mac = QStringLiteral("00-00-00-00-00-00");
+        mac.replace(0, prefix.size(), QString::fromLatin1(prefix).toUpper());
+        QCOMPARE(loaded(prefix + "\tFound\n").vendorOf(mac), QStringLiteral("Found"));
+    }
+
+    // Whether a loaded file has a row that can name a device's vendor; each load starts
+    // afresh, after one that had such a row.
+    void namesAnyMac_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("namesAnyMac");
+
+        QTest::newRow("vendor lines") << QByteArray("00-1B-21\tIntel\r\n00-0E-8C\tSiemens AG\r\n") << true;
+        QTest::newRow("lower-case prefixes") << QByteArray("00-1b-21\tIntel\n") << true;
+        QTest::newRow("vendor line after lines that are not")
+            << QByteArray("Mac Prefix\tVendor Name\n0A:1B:2C\tColons\nno tab\n001B21\tPlain\n00-0E-8C\tSiemens AG\n")
+            << true;
+        QTest::newRow("vendor line before lines that are not")
+            << QByteArray("00-0E-8C\tSiemens AG\n0A:1B:2C\tColons\nMac Prefix\tVendor Name\n") << true;
+        QTest::newRow("UTF-16 with BOM") << utf16(QStringConverter::Utf16LE, QStringLiteral("00-1B-21\tIntel\r\n"))
+                                         << true;
+
+        QTest::newRow("empty file") << QByteArray() << false;
+        QTest::newRow("comma-separated") << QByteArray("00-1B-21,Intel\n00-0E-8C,Siemens AG\n") << false;
+        QTest::newRow("only a heading") << QByteArray("Mac Prefix\tVendor Name\r\n") << false;
+        QTest::newRow("prefixes with colons") << QByteArray("00:1B:21\tIntel\n0A:1B:2C\tAlpha\n") << false;
+        QTest::newRow("heading and prefixes with colons")
+            << QByteArray("Mac Prefix\tVendor Name\r\n00:1B:21\tIntel\r\n") << false;
+        QTest::newRow("prefixes longer than a MAC address")
+            << QByteArray("00-1B-21-3A-4B-5C-00\tLong\n") << false;
+        QTest::newRow("UTF-16 with colons") << utf16(QStringConverter::Utf16LE, QStringLiteral("00:1B:21\tIntel\r\n"))
+                                            << false;
+    }
+
+    void namesAnyMac()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, namesAnyMac);
+        VendorTable table = loaded("00-1B-21\tIntel\n");
+        QVERIFY(table.namesAnyMac());
+        QVERIFY(table.load(content));
+        QCOMPARE(table.namesAnyMac(), namesAnyMac);
+    }
+
     // Which lines become rows, in file order.
     void rows_data()
     {
@@ -323,14 +410,15 @@ private Q_SLOTS:
         QCOMPARE(testsupport::VendorRowsByScan(m_registry).vendorOf(mac), vendor);
     }
 
-    // Every row of the made file has the program's prefix form and a name without line
-    // breaks or TABs.
+    // Every row of the made file has the program's prefix form, one that a MAC address's text
+    // can begin with, and a name without line breaks or TABs.
     void registryFileForm()
     {
         const QRegularExpression prefixForm(QStringLiteral("^[0-9A-F]{2}(-[0-9A-F]{2}){2}(-[0-9A-F]|-[0-9A-F]{2}-[0-9A-F])?$"));
         for (qsizetype i = 0; i < m_registry.size(); ++i) {
             const auto& row = testsupport::VendorTableProbe::row(m_registry, i);
             QVERIFY2(prefixForm.match(row.prefix).hasMatch(), qPrintable(row.prefix));
+            QVERIFY2(discovery::canBeginMacText(row.prefix.toUtf8()), qPrintable(row.prefix));
             QVERIFY2(!row.vendor.contains(QLatin1Char('\r')) && !row.vendor.contains(QLatin1Char('\t')),
                      qPrintable(row.prefix));
         }
@@ -413,10 +501,12 @@ private Q_SLOTS:
         std::atomic<bool> stop{true};
         QVERIFY(!table.load(content, &stop));
         QCOMPARE(table.size(), 0);
+        QVERIFY(!table.namesAnyMac());
         QCOMPARE(table.vendorOf(u"00-1B-21-00-00-01"), QString());
         stop = false;
         QVERIFY(table.load(content, &stop));
         QCOMPARE(table.size(), 20000);
+        QVERIFY(table.namesAnyMac());
     }
 
     void makeVendorFileFailsWithoutRegistry()
