@@ -427,16 +427,17 @@ private Q_SLOTS:
     }
 
     // A vendor file in a working folder that this user may not search is there: it cannot be
-    // read, and is not said to be missing. Root may search every folder: ctest runs this once
-    // more as another user.
+    // read, and is not said to be missing. Root's privilege searches every folder: ctest runs
+    // this once more with every capability dropped.
     void unsearchableFolder()
     {
-        if (::geteuid() == 0)
-            QSKIP("root searches every folder; the unprivileged run of this test covers it");
         QVERIFY(m_fixture.writeVendorFile(VendorFile));
         const QByteArray folder = QFile::encodeName(m_fixture.folder());
         QCOMPARE(::chmod(folder.constData(), 0600), 0);
         const auto searchableAgain = qScopeGuard([&folder] { ::chmod(folder.constData(), 0700); });
+        struct stat seen;
+        if (::stat(QFile::encodeName(vendorFileIn(m_fixture.folder())).constData(), &seen) == 0)
+            QSKIP("this process searches every folder (root's privilege); the run without capabilities covers it");
         Window1* w = Window1::Instance();
         QTRY_VERIFY(w->macCells->settled());
         QCOMPARE(m_messages, QStringList{QDir::toNativeSeparators(vendorFileIn(m_fixture.folder()))
