@@ -15,7 +15,6 @@
 #include <QThread>
 
 #include <atomic>
-#include <unistd.h>
 #include <memory>
 
 using platform::CommandResult;
@@ -275,13 +274,13 @@ private Q_SLOTS:
         if (folder) {
             QVERIFY(QDir().mkdir(name));
         } else {
-            if (::geteuid() == 0)
-                QSKIP("root reads every file");
             QFile file(name);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("00-1B-21\tIntel Corporate\n");
             file.close();
             QVERIFY(file.setPermissions(QFileDevice::WriteOwner));
+            if (QFile(name).open(QIODevice::ReadOnly))
+                QSKIP("this process reads every file (root's privilege); the run without capabilities covers it");
         }
         m_window->get_MAC_CSV_file();
         const QString path = QDir(dir.path()).canonicalPath() + QLatin1Char('/') + name;
